@@ -1,0 +1,60 @@
+#include "sdl/CScreen.h"
+
+#include <cstring>
+#include <new>
+
+#include "sdl/CSDL.h"
+
+CScreen screen;
+
+void CScreen::Create(const char* title, int width, int height) {
+    sdl.Init(SDL_INIT_VIDEO);
+    this->width = width;
+    this->height = height;
+    window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                              height, SDL_WINDOW_SHOWN);
+    renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+}
+
+void CScreen::CreateBuffer() {
+    texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width,
+                                height);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    pixels = new (std::nothrow) CColor[count];
+    // An uncaught bad_alloc would end the run without a word; say it like any other failure.
+    if (pixels == nullptr) {
+        sdl.Fail("CScreen::CreateBuffer", "Out of memory");
+    }
+    // Transparent black, all four bytes 0, until the first Clear.
+    memset(static_cast<void*>(pixels), 0, count * sizeof(CColor));
+}
+
+void CScreen::Clear(CColor color) {
+    if (pixels != nullptr) {
+        const int count = width * height;
+        for (int i = 0; i < count; i++) {
+            pixels[i] = color;
+        }
+        return;
+    }
+    sdl.SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    sdl.RenderClear(renderer);
+}
+
+void CScreen::Present() {
+    if (pixels != nullptr) {
+        sdl.UpdateTexture(texture, nullptr, pixels, width * static_cast<int>(sizeof(CColor)));
+        sdl.RenderCopy(renderer, texture, nullptr, nullptr);
+    }
+    sdl.RenderPresent(renderer);
+}
+
+void CScreen::Destroy() {
+    if (pixels != nullptr) {
+        delete[] pixels;
+        sdl.DestroyTexture(texture);
+    }
+    sdl.DestroyRenderer(renderer);
+    sdl.DestroyWindow(window);
+    sdl.Quit();
+}

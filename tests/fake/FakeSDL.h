@@ -1,0 +1,46 @@
+#pragma once
+
+// A recording stand-in for the SDL functions the program uses, linked in place of libSDL2. Every
+// call is logged as text with its arguments ("SDL_RenderClear(renderer)"); handles show as
+// window, renderer and texture, null pointers as null. Any call can be made to fail, events can
+// be queued, and events can be made to arrive after the n-th present or delay.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// Forgets every call, event, failure and frame.
+void Reset();
+
+// Makes every later call of the named SDL function fail: a status function returns status, a
+// handle function returns null whatever status says.
+void Fail(const std::string& function, int status = -1);
+// The text SDL_GetError hands back.
+constexpr const char* kErrorText = "fake SDL failure";
+
+void PushEvent(Uint32 type);
+size_t QueuedEvents();
+// Queues an event of the given type right after the n-th SDL_RenderPresent (counted from 1).
+void PushEventAfterPresent(int n, Uint32 type);
+// Queues an event of the given type right after the n-th SDL_Delay (counted from 1).
+void PushEventAfterDelay(int n, Uint32 type);
+
+const std::vector<std::string>& Calls();
+int Count(const std::string& function);
+// The pixel pointer of the last SDL_UpdateTexture, and a copy of the frame it pointed to.
+const void* LastUploadPointer();
+const std::vector<uint32_t>& LastUpload();
+
+// When set, every call is also written as one line to this descriptor (for forked children).
+void SetLogFd(int fd);
+
+// The fake handles.
+SDL_Window* Window();
+SDL_Renderer* Renderer();
+SDL_Texture* Texture();
+
+}  // namespace fake
