@@ -27,10 +27,37 @@ need_packages() {
         "${missing[@]}" >/dev/null
 }
 
-# Configures and builds one preset, with warnings as errors.
+# Configures and builds one preset, with warnings as errors; the build log shows only on failure.
 build_preset() {
     local preset=$1
     shift
-    cmake --preset "$preset" -S "$ROOT" -DNEWTON_WERROR=ON "$@" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)"
+    local log="$ROOT/build/$preset.log"
+    mkdir -p "$ROOT/build"
+    echo "Building $preset"
+    if ! (cd "$ROOT" && cmake --preset "$preset" -DNEWTON_WERROR=ON "$@" &&
+        cmake --build --preset "$preset" -j "$(nproc)") >"$log" 2>&1; then
+        cat "$log" >&2
+        return 1
+    fi
+}
+
+# Starts an Xvfb (24-bit, with GLX) on a free display and exports DISPLAY; XVFB_PID holds its pid.
+start_xvfb() {
+    local numbers
+    numbers=$(mktemp)
+    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$numbers" 2>/dev/null &
+    XVFB_PID=$!
+    local tries
+    for tries in $(seq 100); do
+        [ -s "$numbers" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n 1 "$numbers")"
+    rm -f "$numbers"
+    [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
+}
+
+stop_xvfb() {
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
 }

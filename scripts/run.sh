@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and runs it.
+# Installs what is missing, builds the program and runs it. Without a display it runs the program
+# on its own Xvfb, saves the finished picture to newton-fractal.png, closes the window as a user
+# would, and exits with the program's status.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 need_packages "${RUN_PACKAGES[@]}"
 build_preset release
-exec "$ROOT/build/release/newton-fractal"
+program="$ROOT/build/release/newton-fractal"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$program"
+fi
+
+start_xvfb
+trap stop_xvfb EXIT
+"$program" &
+pid=$!
+"$ROOT/build/release/tests/xwindow" "Newton fractal" 120 wait save "$PWD/newton-fractal.png" close ||
+    kill "$pid" 2>/dev/null
+status=0
+wait "$pid" || status=$?
+exit "$status"

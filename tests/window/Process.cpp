@@ -1,0 +1,146 @@
+#include "Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+double Seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> MakeEnvironment(const CProcess::Env& changes) {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry != nullptr; entry++) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            variables[name] = *value;
+        } else {
+            variables.erase(name);
+        }
+    }
+    std::vector<std::string> result;
+    for (const auto& [name, value] : variables)
+        result.push_back(name + "=" + value);
+    return result;
+}
+
+}  // namespace
+
+bool CProcess::Start(const std::vector<std::string>& argv, const Env& env) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    std::vector<std::string> environment = MakeEnvironment(env);
+    std::vector<char*> args, envp;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        for (int signal = 1; signal < NSIG; signal++)
+            ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    out = pipeFds[0];
+    return pid > 0;
+}
+
+std::optional<std::string> CProcess::ReadLine(double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    std::string line;
+    while (Seconds() < end) {
+        pollfd p = {out, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        char c;
+        if (read(out, &c, 1) != 1)
+            return std::nullopt;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return std::nullopt;
+}
+
+void CProcess::Drain() {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(out, chunk, sizeof chunk)) > 0)
+        output.append(chunk, static_cast<size_t>(n));
+}
+
+bool CProcess::Wait(double timeoutSeconds) {
+    if (pid <= 0)
+        return exited;
+    const double end = Seconds() + timeoutSeconds;
+    for (;;) {
+        int wstatus = 0;
+        const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) {
+            exited = WIFEXITED(wstatus);
+            status = exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+            pid = -1;
+            Drain();
+            close(out);
+            out = -1;
+            return true;
+        }
+        if (Seconds() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool CProcess::Running() {
+    return pid > 0 && !Wait(0);
+}
+
+void CProcess::Signal(int signal) {
+    if (pid > 0)
+        kill(pid, signal);
+}
+
+void CProcess::Kill() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        Wait(10);
+    }
+    if (out >= 0) {
+        close(out);
+        out = -1;
+    }
+}

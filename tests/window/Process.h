@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A child process for the real-window tests: default signal dispositions (so SIGINT reaches it
+// even from a background job), standard output captured, killed with its parent, and killed
+// when this object goes, so that no test leaves a process behind, failing or not.
+class CProcess {
+  public:
+    // Environment changes: a value sets the variable, nullopt removes it.
+    using Env = std::map<std::string, std::optional<std::string>>;
+
+    CProcess() = default;
+    ~CProcess() { Kill(); }
+    CProcess(const CProcess&) = delete;
+    CProcess& operator=(const CProcess&) = delete;
+
+    bool Start(const std::vector<std::string>& argv, const Env& env = {});
+    // Reads one line of standard output, waiting up to timeoutSeconds.
+    std::optional<std::string> ReadLine(double timeoutSeconds);
+    // Waits up to timeoutSeconds for the process to end; true when it did.
+    bool Wait(double timeoutSeconds);
+    bool Running();
+    void Signal(int signal);
+    void Kill();
+
+    // After Wait: how it ended, and all it wrote to standard output.
+    bool Exited() const { return exited; }
+    int ExitStatus() const { return status; }
+    const std::string& Output() const { return output; }
+
+  private:
+    void Drain();
+
+    pid_t pid = -1;
+    int out = -1;
+    bool exited = false;
+    int status = -1;
+    std::string output;
+};

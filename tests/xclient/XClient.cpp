@@ -1,0 +1,164 @@
+#include "XClient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A window may disappear between our query and our request; that is an answer, not a crash.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+double Seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
+
+bool CImage::RowIsBlack(int y) const {
+    for (int x = 0; x < width; x++) {
+        if (At(x, y) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool CImage::HasBlack(int y) const {
+    for (int x = 0; x < width; x++) {
+        if (At(x, y) == 0)
+            return true;
+    }
+    return false;
+}
+
+CXClient::CXClient(const std::string& name)
+    : display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
+    XSetErrorHandler(IgnoreErrors);
+}
+
+CXClient::~CXClient() {
+    if (display != nullptr)
+        XCloseDisplay(display);
+}
+
+std::string CXClient::Title(Window window) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+Window CXClient::Find(const std::string& title) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && found == 0; i++) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && Title(children[i]) == title) {
+            found = children[i];
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+Window CXClient::WaitFor(const std::string& title, double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    for (;;) {
+        const Window window = Find(title);
+        if (window != 0 || Seconds() > end)
+            return window;
+        Pause();
+    }
+}
+
+bool CXClient::Size(Window window, int& width, int& height) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+bool CXClient::Read(Window window, CImage& image) {
+    int width, height;
+    if (!Size(window, width, height))
+        return false;
+    XImage* x = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (x == nullptr)
+        return false;
+    image.width = width;
+    image.height = height;
+    image.rgb.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; y++) {
+        for (int column = 0; column < width; column++) {
+            image.rgb[static_cast<size_t>(y) * width + column] =
+                static_cast<uint32_t>(XGetPixel(x, column, y)) & 0xFFFFFF;
+        }
+    }
+    XDestroyImage(x);
+    return true;
+}
+
+bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    while (Read(window, image)) {
+        if (image.IsComplete())
+            return true;
+        if (Seconds() > end)
+            return false;
+        Pause();
+    }
+    return false;
+}
+
+void CXClient::SendClose(Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void CXClient::MovePointer(Window window, int x, int y) {
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XFlush(display);
+}
+
+void CXClient::SendKey(Window window) {
+    XEvent event = {};
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display, XK_a);
+    event.xkey.type = KeyPress;
+    XSendEvent(display, window, True, KeyPressMask, &event);
+    event.xkey.type = KeyRelease;
+    XSendEvent(display, window, True, KeyReleaseMask, &event);
+    XFlush(display);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A window's pixels as read back from the X server: 0xRRGGBB, row-major from the top-left.
+struct CImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;
+
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+    // True when every pixel of row y is black.
+    bool RowIsBlack(int y) const;
+    // The picture is complete once its bottom row is drawn: that row holds no black pixel.
+    bool IsComplete() const { return height > 0 && !HasBlack(height - 1); }
+    bool HasBlack(int y) const;
+};
+
+// Writes the image as an 8-bit RGB PNG; false when the file cannot be written.
+bool SavePng(const CImage& image, const std::string& path);
+
+// A connection to an X server, used as a user's window manager would: it finds a window by its
+// title, reads it back, and asks it to close. X errors (a window that went away) are counted,
+// not fatal.
+class CXClient {
+  public:
+    // Connects to the named display (":1") or, with an empty name, to $DISPLAY.
+    explicit CXClient(const std::string& display = "");
+    ~CXClient();
+    CXClient(const CXClient&) = delete;
+    CXClient& operator=(const CXClient&) = delete;
+
+    bool IsOpen() const { return display != nullptr; }
+
+    // A mapped top-level window with this title, or 0.
+    Window Find(const std::string& title);
+    // Polls for such a window for up to timeoutSeconds; 0 when none showed.
+    Window WaitFor(const std::string& title, double timeoutSeconds);
+
+    std::string Title(Window window);
+    bool Size(Window window, int& width, int& height);
+    // Reads the window's pixels; false when the window is gone.
+    bool Read(Window window, CImage& image);
+    // Reads until the picture is complete, for up to timeoutSeconds.
+    bool WaitComplete(Window window, CImage& image, double timeoutSeconds);
+
+    // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends when the user closes a window.
+    void SendClose(Window window);
+    // Real pointer motion: moves the pointer to (x, y) inside the window.
+    void MovePointer(Window window, int x, int y);
+    // A synthetic key press and release.
+    void SendKey(Window window);
+
+  private:
+    Display* display;
+};
