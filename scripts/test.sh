@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing, builds and runs every test: the release build in full, the
+# sanitizer and Clang builds on the unit and SDL-layer tests and one real-window picture.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+cd "$ROOT"
 
 build_preset release
-ctest --preset release
+ctest --preset release -LE picture
+
+build_preset asan
+ctest --preset asan -L 'unit|sdl|picture'
+
+build_preset clang
+ctest --preset clang -L 'unit|sdl|picture'

@@ -40,6 +40,11 @@ uint32_t Packed(CColor c) {
 class SdlLayer : public ::testing::Test {
   protected:
     void SetUp() override { fake::Reset(); }
+    // Frees a buffer that the test made but did not release through Destroy.
+    void TearDown() override {
+        if (s.pixels != nullptr && fake::Count("SDL_Quit") == 0)
+            delete[] s.pixels;
+    }
     // The calls made since the last Mark.
     Calls Since() const { return Calls(fake::Calls().begin() + mark, fake::Calls().end()); }
     void Mark() { mark = fake::Calls().size(); }
