@@ -3,27 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <limits>
 
+#include "Doubles.h"
 #include "complex/CComplex.h"
 
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Bitwise equality except that any NaN matches any NaN: signs of zeros and infinities count.
-::testing::AssertionResult SameDouble(double expected, double actual) {
-    if (std::isnan(expected) && std::isnan(actual))
-        return ::testing::AssertionSuccess();
-    if (std::isnan(expected) != std::isnan(actual) || expected != actual ||
-        std::signbit(expected) != std::signbit(actual)) {
-        return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 struct ArithmeticCase {
     const char* name;
