@@ -2,6 +2,7 @@
 
 #include <SDL_main.h>  // on platforms with entry glue, SDL's main calls this one
 
+#include "fractal/DrawRow.h"
 #include "fractal/Newton.h"
 #include "sdl/CColor.h"
 #include "sdl/CEvents.h"
@@ -13,10 +14,7 @@ namespace {
 // row ends the drawing there.
 void Draw(const CComplex roots[3], const CColor colors[4]) {
     for (int row = 0; row < kPictureHeight; row++) {
-        for (int column = 0; column < kPictureWidth; column++) {
-            int steps;
-            screen.SetPixel(column, row, colors[PixelIndex(column, row, roots, steps)]);
-        }
+        DrawRow(row, roots, colors);
         screen.Present();
         events.Poll();
         if (events.IsQuit()) {
@@ -36,10 +34,7 @@ int main(int, char*[]) {
     SetRoots(roots);
 
     static CColor colors[4];
-    colors[0] = CColor(255, 0, 0, 255);
-    colors[1] = CColor(0, 255, 0, 255);
-    colors[2] = CColor(0, 0, 255, 255);
-    colors[kNoRoot] = CColor(0, 0, 0, 255);
+    SetColors(colors);
 
     Draw(roots, colors);
 

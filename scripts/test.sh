@@ -15,3 +15,11 @@ ctest --preset asan -L 'unit|sdl|picture'
 
 build_preset clang
 ctest --preset clang -L 'unit|sdl|picture'
+
+# Benchmarks: once each with a minimal time so that they cannot rot; nothing is asserted of speed.
+build/release/bench/newton_bench --benchmark_min_time=0.01
+start_xvfb
+trap stop_xvfb EXIT
+build/release/bench/newton_window_bench --benchmark_min_time=0.01
+stop_xvfb
+RUNS=1 IDLE_SECONDS=1 bash bench/measure.sh

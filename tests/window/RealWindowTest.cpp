@@ -95,8 +95,8 @@ class RealWindow : public ::testing::Test {
         x = std::make_unique<CXClient>(display);
         ASSERT_TRUE(x->IsOpen());
         ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv({{"DISPLAY", display}})));
-        window = x->WaitFor(kTitle, kShowTimeout);
-        ASSERT_NE(window, 0u) << "no window titled " << kTitle;
+        window = x->WaitForDrawn(kTitle, kShowTimeout);
+        ASSERT_NE(window, 0u) << "no window titled " << kTitle << " drawing";
     }
 
     // Sends the close request and expects a clean end within timeoutSeconds.
@@ -162,11 +162,9 @@ TEST_F(RealWindow, PictureGrowsFromTheTop) {
 }
 
 TEST_F(RealWindow, CloseWhileDrawingStopsTheDrawing) {
+    // The first rows are there; close while most of the picture is still to come.
     CImage image;
-    // Wait for the first rows, then close while most of the picture is still to come.
-    while (x->Read(window, image) && image.RowIsBlack(0)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(x->Read(window, image));
     ASSERT_TRUE(image.RowIsBlack(kPictureHeight - 1));
     const double sent = Seconds();
     x->SendClose(window);

@@ -91,6 +91,19 @@ Window CXClient::WaitFor(const std::string& title, double timeoutSeconds) {
     }
 }
 
+Window CXClient::WaitForDrawn(const std::string& title, double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    CImage image;
+    for (;;) {
+        const Window window = Find(title);
+        if (window != 0 && Read(window, image) && !image.RowIsBlack(0))
+            return window;
+        if (Seconds() > end)
+            return 0;
+        Pause();
+    }
+}
+
 bool CXClient::Size(Window window, int& width, int& height) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes))

@@ -40,6 +40,9 @@ class CXClient {
     Window Find(const std::string& title);
     // Polls for such a window for up to timeoutSeconds; 0 when none showed.
     Window WaitFor(const std::string& title, double timeoutSeconds);
+    // Like WaitFor, but only a window whose top row is drawn counts. SDL may replace its first
+    // window when it makes the renderer; the one that shows a picture is the one that stays.
+    Window WaitForDrawn(const std::string& title, double timeoutSeconds);
 
     std::string Title(Window window);
     bool Size(Window window, int& width, int& height);

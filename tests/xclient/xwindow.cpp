@@ -22,9 +22,10 @@ int main(int argc, char* argv[]) {
         fprintf(stderr, "xwindow: cannot open the display\n");
         return 1;
     }
-    const Window window = x.WaitFor(title, timeout);
+    const Window window = x.WaitForDrawn(title, timeout);
     if (window == 0) {
-        fprintf(stderr, "xwindow: no window titled \"%s\" within %g s\n", title.c_str(), timeout);
+        fprintf(stderr, "xwindow: no window titled \"%s\" drawn within %g s\n", title.c_str(),
+                timeout);
         return 1;
     }
     CImage image;
