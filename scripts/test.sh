@@ -7,6 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cd "$ROOT"
 
+desktop-file-validate packaging/newton-fractal.desktop
+
 build_preset release
 ctest --preset release -LE picture
 

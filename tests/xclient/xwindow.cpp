@@ -1,6 +1,8 @@
 // xwindow TITLE TIMEOUT ACTION...: drives a window on $DISPLAY as a user would.
 //   wait        wait until the window shows a complete picture (its bottom row has no black)
 //   save FILE   write the window's pixels to a PNG file and print its path
+//   icon FILE   write a 256 x 256 PNG of the square of the window around its column 910 (where
+//               the three basins meet), scaled down by averaging, and print its path
 //   close       send the close request (WM_DELETE_WINDOW)
 // Exits 1 with a message on standard error when the window does not show or an action fails.
 
@@ -9,6 +11,40 @@
 #include <string>
 
 #include "XClient.h"
+
+namespace {
+
+// The square of image.height pixels centred on column centre (kept inside the image), scaled to
+// size x size: each output pixel averages the source pixels whose centres fall within it.
+CImage Icon(const CImage& image, int centre, int size) {
+    const int side = image.height;
+    int left = centre - side / 2;
+    left = left < 0 ? 0 : (left + side > image.width ? image.width - side : left);
+    CImage icon;
+    icon.width = icon.height = size;
+    icon.rgb.resize(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            long sum[3] = {0, 0, 0};
+            long count = 0;
+            for (int sy = y * side / size; sy < (y + 1) * side / size; sy++) {
+                for (int sx = x * side / size; sx < (x + 1) * side / size; sx++) {
+                    const uint32_t pixel = image.At(left + sx, sy);
+                    sum[0] += (pixel >> 16) & 0xFF;
+                    sum[1] += (pixel >> 8) & 0xFF;
+                    sum[2] += pixel & 0xFF;
+                    count++;
+                }
+            }
+            icon.rgb[static_cast<size_t>(y) * size + x] =
+                static_cast<uint32_t>(sum[0] / count) << 16 |
+                static_cast<uint32_t>(sum[1] / count) << 8 | static_cast<uint32_t>(sum[2] / count);
+        }
+    }
+    return icon;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
@@ -40,6 +76,13 @@ int main(int argc, char* argv[]) {
             const std::string path = argv[++i];
             if (!x.Read(window, image) || !SavePng(image, path)) {
                 fprintf(stderr, "xwindow: cannot save the window to %s\n", path.c_str());
+                return 1;
+            }
+            printf("%s\n", path.c_str());
+        } else if (action == "icon" && i + 1 < argc) {
+            const std::string path = argv[++i];
+            if (!x.Read(window, image) || !SavePng(Icon(image, 910, 256), path)) {
+                fprintf(stderr, "xwindow: cannot save the icon to %s\n", path.c_str());
                 return 1;
             }
             printf("%s\n", path.c_str());
