@@ -45,7 +45,7 @@ build_preset() {
 start_xvfb() {
     local numbers
     numbers=$(mktemp)
-    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$numbers" 2>/dev/null &
+    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX >"$numbers" 2>/dev/null &
     XVFB_PID=$!
     local tries
     for tries in $(seq 100); do

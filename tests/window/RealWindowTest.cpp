@@ -78,9 +78,10 @@ class RealWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         xvfb = new CProcess;
-        // -displayfd picks a free display number and tells it on standard output.
+        // -displayfd picks a free display number and tells it on standard output. -noreset keeps
+        // the server from resetting, and refusing connections, whenever its last client leaves.
         ASSERT_TRUE(xvfb->Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24",
-                                 "-nolisten", "tcp", "+extension", "GLX"}));
+                                 "-nolisten", "tcp", "-noreset", "+extension", "GLX"}));
         const std::optional<std::string> number = xvfb->ReadLine(kShowTimeout);
         ASSERT_TRUE(number) << "Xvfb did not start";
         display = ":" + *number;
