@@ -282,6 +282,20 @@ INSTANTIATE_TEST_SUITE_P(
                                "CSDL::RenderCopy"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
+// A buffer that cannot be allocated ends the run like a failing SDL call, not with an uncaught
+// exception: 2^20 x 2^20 pixels are 4 TiB.
+TEST_F(SdlLayer, BufferThatCannotBeAllocatedIsReportedLikeAFailedCall) {
+    const ForkResult run = ForkRun([&] {
+        s.Create("test", 1 << 20, 1 << 20);
+        s.CreateBuffer();
+    });
+    EXPECT_FALSE(run.returned);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "Error in CScreen::CreateBuffer : Out of memory\n");
+    ASSERT_FALSE(run.calls.empty());
+    EXPECT_EQ(run.calls.back(), "SDL_CreateTexture(renderer, 372645892, 0, 1048576, 1048576)");
+}
+
 // The fork helper itself must tell a return from an exit, or the table above proves nothing.
 TEST(ForkRunHelper, TellsReturnFromExit) {
     const ForkResult returned = ForkRun([] { printf("hello\n"); });
