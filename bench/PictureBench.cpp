@@ -38,7 +38,23 @@ int PlainIndex(double zr, double zi, int& steps) {
     return kNoRoot;
 }
 
-void Report(benchmark::State& state, long totalSteps, long colorSum) {
+// Computes the whole picture every iteration through pixel(column, row, steps), which returns
+// the colour index; reports pixels and steps per second, and the totals that show both
+// benchmarks did the same work.
+template <typename Pixel>
+void RunPicture(benchmark::State& state, Pixel pixel) {
+    long totalSteps = 0, colorSum = 0;
+    for (auto _ : state) {
+        totalSteps = colorSum = 0;
+        for (int row = 0; row < kPictureHeight; row++) {
+            for (int column = 0; column < kPictureWidth; column++) {
+                int steps;
+                colorSum += pixel(column, row, steps);
+                totalSteps += steps;
+            }
+        }
+        benchmark::DoNotOptimize(colorSum);
+    }
     const double pixels = static_cast<double>(kPictureWidth) * kPictureHeight;
     state.counters["pixels/s"] =
         benchmark::Counter(pixels * state.iterations(), benchmark::Counter::kIsRate);
@@ -49,39 +65,22 @@ void Report(benchmark::State& state, long totalSteps, long colorSum) {
 }
 
 void BM_PictureCComplex(benchmark::State& state) {
-    CComplex roots[3];
-    SetRoots(roots);
-    long totalSteps = 0, colorSum = 0;
-    for (auto _ : state) {
-        totalSteps = colorSum = 0;
-        for (int row = 0; row < kPictureHeight; row++) {
-            for (int column = 0; column < kPictureWidth; column++) {
-                int steps;
-                colorSum += PixelIndex(column, row, roots, steps);
-                totalSteps += steps;
-            }
-        }
-        benchmark::DoNotOptimize(colorSum);
-    }
-    Report(state, totalSteps, colorSum);
+    // The roots are filled where they are used, as in main, where the compiler sees their values.
+    // An array set up outside the timed loop would be reloaded after every DoNotOptimize, whose
+    // memory clobber the program does not have.
+    RunPicture(state, [](int column, int row, int& steps) {
+        CComplex roots[3];
+        SetRoots(roots);
+        return PixelIndex(column, row, roots, steps);
+    });
 }
 
 void BM_PicturePlainDoubles(benchmark::State& state) {
-    long totalSteps = 0, colorSum = 0;
-    for (auto _ : state) {
-        totalSteps = colorSum = 0;
-        for (int row = 0; row < kPictureHeight; row++) {
-            for (int column = 0; column < kPictureWidth; column++) {
-                int steps;
-                const double re = (column - kCenterColumn) * kScale - kCenterRe;
-                const double im = (row - kCenterRow) * kScale;
-                colorSum += PlainIndex(re, im, steps);
-                totalSteps += steps;
-            }
-        }
-        benchmark::DoNotOptimize(colorSum);
-    }
-    Report(state, totalSteps, colorSum);
+    RunPicture(state, [](int column, int row, int& steps) {
+        const double re = (column - kCenterColumn) * kScale - kCenterRe;
+        const double im = (row - kCenterRow) * kScale;
+        return PlainIndex(re, im, steps);
+    });
 }
 
 }  // namespace
