@@ -66,9 +66,10 @@ TEST(Complex, NormIsTheSquaredModulus) {
 }
 
 TEST(Complex, OperationsLeaveTheirOperandsAlone) {
-    const CComplex a(1, 2);
+    // Neither is const, so an operator that wrote into an operand would compile and show here.
+    CComplex a(1, 2);
     CComplex b(3, 4);
-    const CComplex results[] = {a + b, a - b, a * b, a / b, a * 2.0, a / 2.0};
+    const CComplex results[] = {a + b, a - b, a * b, a / b, a * 2.0, a / 2.0, b * b};
     (void)results;
     EXPECT_EQ(a.re, 1);
     EXPECT_EQ(a.im, 2);
