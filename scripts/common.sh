@@ -61,3 +61,21 @@ stop_xvfb() {
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=
 }
+
+# Runs PROGRAM in the background on $DISPLAY and drives its "Newton fractal" window with XWINDOW
+# and its ACTIONS (wait, save FILE, icon FILE, close). Returns the program's exit status, or 1
+# after killing it when the window did not show or an action failed.
+drive_program() {
+    local program=$1 xwindow=$2
+    shift 2
+    "$program" &
+    local pid=$!
+    if ! "$xwindow" "Newton fractal" 120 "$@"; then
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
+        return 1
+    fi
+    local status=0
+    wait "$pid" || status=$?
+    return "$status"
+}

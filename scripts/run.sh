@@ -15,10 +15,7 @@ fi
 
 start_xvfb
 trap stop_xvfb EXIT
-"$program" &
-pid=$!
-"$ROOT/build/release/tests/xwindow" "Newton fractal" 120 wait save "$PWD/newton-fractal.png" close ||
-    kill "$pid" 2>/dev/null
 status=0
-wait "$pid" || status=$?
+drive_program "$program" "$ROOT/build/release/tests/xwindow" wait save "$PWD/newton-fractal.png" \
+    close || status=$?
 exit "$status"

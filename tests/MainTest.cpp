@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ComputedPicture.h"
 #include "fake/FakeSDL.h"
 #include "fractal/Newton.h"
 #include "sdl/CEvents.h"
@@ -37,14 +38,11 @@ MainRun RunMain() {
 void ExpectRowsDrawnThrough(int lastRow) {
     const std::vector<uint32_t>& frame = fake::LastUpload();
     ASSERT_EQ(frame.size(), static_cast<size_t>(kPictureWidth * kPictureHeight));
-    CComplex roots[3];
-    SetRoots(roots);
     int wrong = 0;
     for (int row = 0; row < kPictureHeight; row++) {
         for (int column = 0; column < kPictureWidth; column++) {
-            int steps;
             const uint32_t expected =
-                row <= lastRow ? kRowColors[PixelIndex(column, row, roots, steps)] : 0xFF000000u;
+                row <= lastRow ? kRowColors[Computed().ColorAt(column, row)] : 0xFF000000u;
             wrong += frame[row * kPictureWidth + column] != expected;
         }
     }

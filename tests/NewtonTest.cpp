@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "ComputedPicture.h"
 #include "fractal/Newton.h"
 
 namespace {
@@ -80,45 +81,24 @@ TEST(Newton, ZeroDerivativeGivesNaNAndNoRoot) {
     EXPECT_EQ(steps, kMaxSteps);
 }
 
-// The whole picture, computed once for the tests below.
+// Tests over the whole picture.
 class Picture : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        CComplex roots[3];
-        SetRoots(roots);
-        color.resize(kPictureWidth * kPictureHeight);
-        steps.resize(kPictureWidth * kPictureHeight);
-        for (int row = 0; row < kPictureHeight; row++) {
-            for (int column = 0; column < kPictureWidth; column++) {
-                const int i = row * kPictureWidth + column;
-                color[i] = PixelIndex(column, row, roots, steps[i]);
-            }
-        }
-    }
     static std::array<long, 4> CountRow(int row) {
         std::array<long, 4> counts{};
         for (int column = 0; column < kPictureWidth; column++) {
-            counts[color[row * kPictureWidth + column]]++;
+            counts[Computed().ColorAt(column, row)]++;
         }
         return counts;
     }
-    static int At(const std::vector<int>& grid, int column, int row) {
-        return grid[row * kPictureWidth + column];
-    }
-
-    static std::vector<int> color;
-    static std::vector<int> steps;
 };
-
-std::vector<int> Picture::color;
-std::vector<int> Picture::steps;
 
 TEST_F(Picture, CountsEveryColourAndStep) {
     std::array<long, 4> counts{};
     long total = 0;
-    for (size_t i = 0; i < color.size(); i++) {
-        counts[color[i]]++;
-        total += steps[i];
+    for (size_t i = 0; i < Computed().color.size(); i++) {
+        counts[Computed().color[i]]++;
+        total += Computed().steps[i];
     }
     EXPECT_EQ(counts, (std::array<long, 4>{226210, 347201, 348188, 1}));
     EXPECT_EQ(total, 6125265);
@@ -130,7 +110,7 @@ TEST_F(Picture, TopRowHasItsOwnCounts) {
 
 TEST_F(Picture, RealAxisIsRedButForZero) {
     EXPECT_EQ(CountRow(360), (std::array<long, 4>{1279, 0, 0, 1}));
-    EXPECT_EQ(At(color, 910, 360), kBlack);
+    EXPECT_EQ(Computed().ColorAt(910, 360), kBlack);
 }
 
 TEST_F(Picture, RowsMirrorAcrossTheRealAxis) {
@@ -139,8 +119,9 @@ TEST_F(Picture, RowsMirrorAcrossTheRealAxis) {
     for (int row = 1; row < kCenterRow; row++) {
         for (int column = 0; column < kPictureWidth; column++) {
             const int mirror = kPictureHeight - row;
-            broken += At(color, column, mirror) != swapped[At(color, column, row)];
-            broken += At(steps, column, mirror) != At(steps, column, row);
+            broken +=
+                Computed().ColorAt(column, mirror) != swapped[Computed().ColorAt(column, row)];
+            broken += Computed().StepsAt(column, mirror) != Computed().StepsAt(column, row);
         }
     }
     EXPECT_EQ(broken, 0);

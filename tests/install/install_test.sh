@@ -25,12 +25,8 @@ check_tree() {
     grep -qx "Exec=newton-fractal" "$desktop" || fail "desktop entry runs something else"
     file "$icon" | grep -q "PNG image data, 256 x 256" || fail "icon is not a 256 x 256 PNG"
 
-    "$prefix/bin/newton-fractal" &
-    local pid=$!
-    "$xwindow" "Newton fractal" 60 wait close >/dev/null || { kill "$pid"; fail "no picture"; }
-    local status=0
-    wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || fail "installed binary ended with status $status"
+    drive_program "$prefix/bin/newton-fractal" "$xwindow" wait close >/dev/null ||
+        fail "installed binary did not draw its picture and end with status 0"
     echo "ok: $prefix"
 }
 

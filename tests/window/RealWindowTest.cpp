@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "ComputedPicture.h"
 #include "Process.h"
 #include "fractal/Newton.h"
 #include "xclient/XClient.h"
@@ -32,14 +33,8 @@ const CImage& Expected() {
         CImage expected;
         expected.width = kPictureWidth;
         expected.height = kPictureHeight;
-        CComplex roots[3];
-        SetRoots(roots);
-        for (int row = 0; row < kPictureHeight; row++) {
-            for (int column = 0; column < kPictureWidth; column++) {
-                int steps;
-                expected.rgb.push_back(kRgb[PixelIndex(column, row, roots, steps)]);
-            }
-        }
+        for (int color : Computed().color)
+            expected.rgb.push_back(kRgb[color]);
         return expected;
     }();
     return image;
