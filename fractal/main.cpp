@@ -23,6 +23,16 @@ void Draw(const CComplex roots[3], const CColor colors[4]) {
     }
 }
 
+// Waits for the close request. Each turn takes every pending event before it sleeps, so that a
+// close behind a burst of input (a moving pointer queues an event per move) is seen at once.
+void Idle() {
+    while (!events.IsQuit()) {
+        while (events.Poll() && !events.IsQuit()) {
+        }
+        events.Delay(16);
+    }
+}
+
 }  // namespace
 
 int main(int, char*[]) {
@@ -38,10 +48,7 @@ int main(int, char*[]) {
 
     Draw(roots, colors);
 
-    while (!events.IsQuit()) {
-        events.Poll();
-        events.Delay(16);
-    }
+    Idle();
 
     screen.Destroy();
     return 0;

@@ -18,6 +18,10 @@ ctest --preset asan -L 'unit|sdl|picture'
 build_preset clang
 ctest --preset clang -L 'unit|sdl|picture'
 
+# A packager's -ffast-math must not change a pixel.
+build_preset clang-fast-math
+ctest --preset clang-fast-math
+
 # Benchmarks: once each with a minimal time so that they cannot rot; nothing is asserted of speed.
 build/release/bench/newton_bench --benchmark_min_time=0.01
 start_xvfb

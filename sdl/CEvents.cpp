@@ -4,11 +4,15 @@
 
 CEvents events;
 
-void CEvents::Poll() {
+bool CEvents::Poll() {
     SDL_Event event;
-    if (sdl.PollEvent(&event) != 0 && event.type == SDL_QUIT) {
+    if (sdl.PollEvent(&event) == 0) {
+        return false;
+    }
+    if (event.type == SDL_QUIT) {
         quit = true;
     }
+    return true;
 }
 
 void CEvents::Delay(unsigned ms) {

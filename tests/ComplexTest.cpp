@@ -54,7 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"ZeroPartByRealZero", [] { return CComplex(0, 1) / 0.0; }, kNaN, kInf},
         ArithmeticCase{"NaNSpreads", [] { return CComplex(kNaN, 0) * CComplex(1, 0); }, kNaN, kNaN},
         ArithmeticCase{"OverflowIsInfinite", [] { return CComplex(1e200, 0) * CComplex(1e200, 0); },
-                       kInf, 0}),
+                       kInf, 0},
+        // Read at run time, so that a process flushing subnormals to zero (as one linked with
+        // -ffast-math does) shows here.
+        ArithmeticCase{"SubnormalsKept",
+                       [] {
+                           volatile double tiny = 0x1p-1060;
+                           return CComplex(tiny, -tiny) * 0.5;
+                       },
+                       0x1p-1061, -0x1p-1061}),
     [](const ::testing::TestParamInfo<ArithmeticCase>& info) {
         return std::string(info.param.name);
     });

@@ -10,12 +10,18 @@
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Equal to the bit, signs of zeros and infinities included; any NaN matches any NaN.
+inline uint64_t Bits(double value) {
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Equal to the bit, signs of zeros and infinities included; any NaN matches any NaN. Bits, not
+// ==, so that a process that treats subnormals as zero cannot call them equal to 0.
 inline ::testing::AssertionResult SameDouble(double expected, double actual) {
     if (std::isnan(expected) && std::isnan(actual))
         return ::testing::AssertionSuccess();
-    if (std::isnan(expected) != std::isnan(actual) || expected != actual ||
-        std::signbit(expected) != std::signbit(actual)) {
+    if (Bits(expected) != Bits(actual)) {
         return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual;
     }
     return ::testing::AssertionSuccess();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,37 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"AfterLastRow", 720, {SDL_QUIT}, 720}),
     [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Main, DrawsEveryRowThenIdlesUntilQuit) {
-    // The quit arrives during the third 16 ms pause and is taken by the next poll.
-    fake::PushEventAfterDelay(2, SDL_QUIT);
+// Input after the drawing: events queued right after the last present and after the n-th 16 ms
+// pause, and how many polls each idle turn makes before its pause. A turn empties the queue, so
+// a burst of input ahead of the close costs no pauses; an empty queue costs one pause a turn.
+struct IdleCase {
+    const char* name;
+    std::vector<Uint32> afterLastPresent;
+    std::map<int, std::vector<Uint32>> afterDelay;
+    std::vector<int> pollsPerTurn;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Uint32> Burst(int motions, bool quit) {
+    std::vector<Uint32> events(motions, SDL_MOUSEMOTION);
+    if (quit)
+        events.push_back(SDL_QUIT);
+    return events;
+}
+
+class IdleAfterDrawing : public Main, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(IdleAfterDrawing, DrawsEveryRowThenTakesAllPendingInputEachTurn) {
+    const IdleCase& c = GetParam();
+    for (Uint32 type : c.afterLastPresent)
+        fake::PushEventAfterPresent(kPictureHeight, type);
+    for (const auto& [delay, types] : c.afterDelay) {
+        for (Uint32 type : types)
+            fake::PushEventAfterDelay(delay, type);
+    }
     const MainRun run = RunMain();
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(fake::Count("SDL_RenderPresent"), 720);
@@ -127,20 +156,33 @@ TEST_F(Main, DrawsEveryRowThenIdlesUntilQuit) {
     EXPECT_EQ(fake::Count("SDL_RenderCopy"), 720);
     ExpectRowsDrawnThrough(kPictureHeight - 1);
 
-    // After the last present: poll, pause, poll, pause, poll (the quit), pause, then teardown.
     size_t last = run.calls.size();
     while (run.calls[last - 1] != "SDL_RenderPresent(renderer)")
         last--;
     const std::vector<std::string> idle(run.calls.begin() + last, run.calls.end() - 4);
-    std::vector<std::string> expected;
-    for (int turn = 0; turn < 3; turn++) {
-        expected.push_back("SDL_PollEvent(pointer)");
+    // The first poll after the last present belongs to row 719; then each turn polls, then pauses.
+    std::vector<std::string> expected{"SDL_PollEvent(pointer)"};
+    for (int polls : c.pollsPerTurn) {
+        expected.insert(expected.end(), polls, "SDL_PollEvent(pointer)");
         expected.push_back("SDL_Delay(16)");
     }
-    // The first poll after the last present belongs to row 719.
-    expected.insert(expected.begin(), "SDL_PollEvent(pointer)");
     EXPECT_EQ(idle, expected);
     ExpectTeardownLast(run.calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, IdleAfterDrawing,
+    ::testing::Values(
+        // The quit arrives during the second pause and is taken by the next turn's poll.
+        IdleCase{"EmptyQueueOnePausePerTurn", {}, {{2, {SDL_QUIT}}}, {1, 1, 1}},
+        // Row 719's poll takes one motion; the first turn takes the other 999 and the quit.
+        IdleCase{"BurstAheadOfQuitAtTheEnd", Burst(1000, true), {}, {1000}},
+        IdleCase{"BurstAheadOfQuitWhileIdle", {}, {{1, Burst(500, true)}}, {1, 501}},
+        // The turn that empties a burst ends on the empty poll; quiet turns go on pausing.
+        IdleCase{"BurstThenQuietThenQuit",
+                 {},
+                 {{1, Burst(200, false)}, {3, {SDL_QUIT}}},
+                 {1, 201, 1, 1}}),
+    [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

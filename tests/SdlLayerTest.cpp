@@ -169,7 +169,7 @@ TEST_F(SdlLayer, PresentUploadsTheWholeBuffer) {
     EXPECT_EQ(fake::LastUpload(), expected);
 }
 
-// Polling: a queue before, how many polls, and the quit flag after each one.
+// Polling: a queue before, how many polls, the quit flag after each one, and what is left.
 struct PollCase {
     const char* name;
     std::vector<Uint32> queue;
@@ -189,11 +189,13 @@ TEST_P(Polling, TakesAtMostOneEventPerPoll) {
         fake::PushEvent(type);
     CEvents e;
     EXPECT_FALSE(e.IsQuit());
+    size_t taken = 0;
     for (size_t i = 0; i < c.quitAfterEachPoll.size(); i++) {
-        e.Poll();
+        taken += e.Poll();
         EXPECT_EQ(e.IsQuit(), c.quitAfterEachPoll[i]) << "after poll " << i + 1;
     }
     EXPECT_EQ(fake::QueuedEvents(), c.left);
+    EXPECT_EQ(taken, c.queue.size() - c.left) << "Poll must tell when it took an event";
     EXPECT_EQ(fake::Count("SDL_PollEvent"), static_cast<int>(c.quitAfterEachPoll.size()));
 }
 

@@ -190,14 +190,16 @@ INSTANTIATE_TEST_SUITE_P(RealWindow, Signals, ::testing::Values(SIGINT, SIGTERM)
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
-TEST_F(RealWindow, FloodOfInputLosesNeitherProgramNorClose) {
-    for (int i = 0; i < 400; i++) {
+TEST_F(RealWindow, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
+    CImage image;
+    ASSERT_TRUE(x->WaitComplete(window, image, kDrawTimeout));
+    // A mouse moved over the window queues an event per move, ahead of the close request.
+    for (int i = 0; i < 1200; i++) {
         x->MovePointer(window, (i * 37) % kPictureWidth, (i * 11) % kPictureHeight);
         if (i % 4 == 0)
             x->SendKey(window);
     }
-    // Every event ahead of the close costs a row while drawing, a 16 ms pause when idle.
-    CloseAndExpectCleanEnd(30.0);
+    CloseAndExpectCleanEnd(1.0);
 }
 
 // Runs without any X server.

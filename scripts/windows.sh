@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Cross-builds the program for 64-bit Windows on Debian and packs it as a zip.
+#   bash scripts/windows.sh         installs what is missing, builds SDL2 for MinGW from Debian's
+#                                   source package (once; cached outside the clone), cross-builds
+#                                   build/windows/ and packs newton-fractal-<version>-win64.zip
+#   bash scripts/windows.sh test    the same, then runs the Windows checks under Wine
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev libgtest-dev
+                  wine wine64 xvfb libx11-dev libpng-dev libgtest-dev libgmock-dev)
+CACHE=${NEWTON_CACHE:-/var/cache/newton-fractal}
+TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
+
+# Adds deb-src entries for the suites the machine already installs from, so that
+# `apt-get source` finds Debian's own SDL2 sources.
+enable_sources() {
+    local list=/etc/apt/sources.list.d/newton-fractal-src.sources
+    [ -f "$list" ] && return 0
+    local file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        grep -q '^Types:.*\bdeb\b' "$file" || continue
+        sed -e 's/^Types:.*/Types: deb-src/' "$file"
+        echo
+    done | as_root tee "$list.tmp" >/dev/null
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
+            as_root tee /etc/apt/sources.list.d/newton-fractal-src.list >/dev/null
+    fi
+    as_root mv "$list.tmp" "$list"
+    as_root apt-get update -qq
+}
+
+# Configures, builds and installs a CMake project for Windows into PREFIX, which appears only
+# once the install is complete.
+cross_install() {
+    local source=$1 prefix=$2
+    shift 2
+    local build
+    build=$(mktemp -d)
+    cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix.partial" "$@" >"$build.log" 2>&1 &&
+        cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
+        cmake --install "$build" >>"$build.log" 2>&1 || {
+        cat "$build.log" >&2
+        return 1
+    }
+    rm -rf "$prefix" "$build" "$build.log"
+    as_root mv "$prefix.partial" "$prefix"
+}
+
+# SDL2 for MinGW, static, from the source of the libsdl2 package the machine has, keyed by its
+# version. Sets SDL_PREFIX.
+sdl_for_windows() {
+    local version
+    version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+    SDL_PREFIX="$CACHE/sdl2-mingw-$version"
+    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
+    echo "Building SDL2 $version for Windows (a few minutes, once)"
+    enable_sources
+    local work
+    work=$(mktemp -d)
+    (cd "$work" && apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
+        echo "apt-get source libsdl2=$version failed" >&2
+        return 1
+    }
+    as_root mkdir -p "$CACHE"
+    cross_install "$(ls -d "$work"/libsdl2-*/)" "$SDL_PREFIX" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+        -DSDL_TEST=OFF
+    rm -rf "$work"
+}
+
+# GoogleTest for MinGW from the sources libgtest-dev installs. Sets GTEST_PREFIX.
+gtest_for_windows() {
+    local version
+    version=$(dpkg-query -W -f='${Version}' libgtest-dev)
+    GTEST_PREFIX="$CACHE/gtest-mingw-$version"
+    [ -d "$GTEST_PREFIX/lib/cmake/GTest" ] && return 0
+    echo "Building GoogleTest $version for Windows"
+    as_root mkdir -p "$CACHE"
+    cross_install /usr/src/googletest "$GTEST_PREFIX"
+}
+
+need_packages "${WINDOWS_PACKAGES[@]}"
+sdl_for_windows
+gtest_for_windows
