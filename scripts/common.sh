@@ -6,7 +6,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
               xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev)
 # What the tests and benchmarks need on top.
-TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev)
+TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian groff-base)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -63,7 +63,7 @@ stop_xvfb() {
 }
 
 # Runs PROGRAM in the background on $DISPLAY and drives its "Newton fractal" window with XWINDOW
-# and its ACTIONS (wait, save FILE, icon FILE, close). Returns the program's exit status, or 1
+# and its ACTIONS (wait, save FILE, icon SIZE FILE, close). Returns the program's exit status, or 1
 # after killing it when the window did not show or an action failed.
 drive_program() {
     local program=$1 xwindow=$2

@@ -7,7 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cd "$ROOT"
 
-desktop-file-validate packaging/newton-fractal.desktop
+# The menu entry: not even a hint from the validator.
+hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
+[ -z "$hints" ] || { echo "desktop-file-validate: $hints" >&2; exit 1; }
 
 build_preset release
 ctest --preset release -LE picture

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The double nearest pi (M_PI is not standard C++, and MinGW's strict C++17 has none).
+constexpr double kPi = 3.141592653589793;
+
 struct AbsCase {
     double re, im, abs;
 };
@@ -43,7 +46,7 @@ TEST(Arg, IsTheAngleRoundedToFloat) {
     for (const ArgCase& c : cases) {
         EXPECT_TRUE(SameDouble(c.angle, CComplex(c.re, c.im).Arg())) << c.re << ", " << c.im;
     }
-    EXPECT_GT(CComplex(-1, 0).Arg(), M_PI);
+    EXPECT_GT(CComplex(-1, 0).Arg(), kPi);
 }
 
 TEST(Conj, FlipsTheSignOfTheImaginaryPartZeroIncluded) {

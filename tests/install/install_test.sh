@@ -2,7 +2,8 @@
 # Installs the program as a user would, into a temporary root, and checks what lands there and
 # that the installed binary starts and draws its complete picture under Xvfb:
 #   1. cmake --install into a prefix;
-#   2. the Debian package from cpack, unpacked with dpkg -x, and its computed dependencies.
+#   2. the Debian package from cpack, unpacked with dpkg -x, its computed dependencies, and
+#      Debian's own checker, lintian, which must report nothing.
 # Usage: install_test.sh BUILD_DIR XWINDOW
 set -euo pipefail
 build=$1
@@ -17,13 +18,25 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 check_tree() {
     local prefix=$1
     local desktop="$prefix/share/applications/newton-fractal.desktop"
-    local icon="$prefix/share/icons/hicolor/256x256/apps/newton-fractal.png"
+    local doc="$prefix/share/doc/newton-fractal"
+    local man="$prefix/share/man/man1/newton-fractal.1.gz"
     [ -x "$prefix/bin/newton-fractal" ] || fail "no executable $prefix/bin/newton-fractal"
     [ -f "$desktop" ] || fail "no desktop entry $desktop"
-    desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+    [ -z "$(desktop-file-validate "$desktop" 2>&1)" ] || fail "desktop-file-validate: $desktop"
     grep -qx "Name=Newton fractal" "$desktop" || fail "desktop entry has another name"
     grep -qx "Exec=newton-fractal" "$desktop" || fail "desktop entry runs something else"
-    file "$icon" | grep -q "PNG image data, 256 x 256" || fail "icon is not a 256 x 256 PNG"
+    local size
+    for size in 48 64 128 256; do
+        file "$prefix/share/icons/hicolor/${size}x$size/apps/newton-fractal.png" |
+            grep -q "PNG image data, $size x $size" || fail "no $size x $size PNG icon"
+    done
+    [ -f "$man" ] || fail "no manual page $man"
+    local warnings
+    warnings=$(zcat "$man" | groff -ww -man -Tutf8 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "manual page warnings: $warnings"
+    zcat "$man" | groff -man -Tascii -P-cbou 2>/dev/null | grep -q "^EXIT STATUS" || fail "manual page is empty"
+    grep -q "^License: Expat" "$doc/copyright" || fail "no machine-readable copyright"
+    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^newton-fractal (" || fail "no changelog"
 
     drive_program "$prefix/bin/newton-fractal" "$xwindow" wait close >/dev/null ||
         fail "installed binary did not draw its picture and end with status 0"
@@ -41,5 +54,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libsdl2-2.0-0 libc6 libstdc++6 libgl1-mesa-dri; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done
+report=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
+[ -z "$report" ] || fail "lintian: $report"
+echo "ok: lintian"
 dpkg -x "$deb" "$tmp/root"
 check_tree "$tmp/root/usr"

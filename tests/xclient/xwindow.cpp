@@ -1,8 +1,8 @@
 // xwindow TITLE TIMEOUT ACTION...: drives a window on $DISPLAY as a user would.
 //   wait        wait until the window shows a complete picture (its bottom row has no black)
 //   save FILE   write the window's pixels to a PNG file and print its path
-//   icon FILE   write a 256 x 256 PNG of the square of the window around its column 910 (where
-//               the three basins meet), scaled down by averaging, and print its path
+//   icon SIZE FILE  write a SIZE x SIZE PNG of the square of the window around its column 910
+//               (where the three basins meet), scaled down by averaging, and print its path
 //   close       send the close request (WM_DELETE_WINDOW)
 // Exits 1 with a message on standard error when the window does not show or an action fails.
 
@@ -48,7 +48,8 @@ CImage Icon(const CImage& image, int centre, int size) {
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
-        fprintf(stderr, "usage: %s TITLE TIMEOUT_SECONDS wait|save FILE|close...\n", argv[0]);
+        fprintf(stderr, "usage: %s TITLE TIMEOUT_SECONDS wait|save FILE|icon SIZE FILE|close...\n",
+                argv[0]);
         return 2;
     }
     const std::string title = argv[1];
@@ -79,9 +80,11 @@ int main(int argc, char* argv[]) {
                 return 1;
             }
             printf("%s\n", path.c_str());
-        } else if (action == "icon" && i + 1 < argc) {
+        } else if (action == "icon" && i + 2 < argc) {
+            const int size = atoi(argv[++i]);
             const std::string path = argv[++i];
-            if (!x.Read(window, image) || !SavePng(Icon(image, 910, 256), path)) {
+            if (size < 1 || size > 720 || !x.Read(window, image) ||
+                !SavePng(Icon(image, 910, size), path)) {
                 fprintf(stderr, "xwindow: cannot save the icon to %s\n", path.c_str());
                 return 1;
             }
