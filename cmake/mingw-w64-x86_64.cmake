@@ -17,3 +17,7 @@ find_program(WINE wine)
 if(WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
 endif()
+
+# One self-contained executable: the C and C++ runtimes and winpthread linked in, so that it
+# needs only the DLLs that every Windows has.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -7,8 +7,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev libgtest-dev
-                  wine wine64 xvfb libx11-dev libpng-dev libgtest-dev libgmock-dev)
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
+                  libsdl2-dev libgtest-dev wine wine64)
 CACHE=${NEWTON_CACHE:-/var/cache/newton-fractal}
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 
@@ -85,3 +85,28 @@ gtest_for_windows() {
 need_packages "${WINDOWS_PACKAGES[@]}"
 sdl_for_windows
 gtest_for_windows
+export SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" GTest_DIR="$GTEST_PREFIX/lib/cmake/GTest"
+export WINEDEBUG=-all
+build_preset windows
+(cd "$ROOT/build/windows" && cpack -G ZIP >/dev/null)
+zip="$ROOT/build/windows/newton-fractal-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
+    "$ROOT/build/windows/CMakeCache.txt")-win64.zip"
+echo "$zip"
+
+if [ "${1:-}" = test ]; then
+    # The unit tests and the executable's own checks, under Wine; then the same checks of the
+    # executable that users unpack from the zip.
+    ctest --preset windows
+    unpacked=$(mktemp -d)
+    trap 'rm -rf "$unpacked"' EXIT
+    (cd "$unpacked" && cmake -E tar xf "$zip")
+    for file in newton-fractal.exe README.md LICENSE; do
+        [ -f "$unpacked/$(basename "$zip" .zip)/$file" ] || { echo "FAIL: $file not in $zip" >&2; exit 1; }
+    done
+    bash "$ROOT/tests/windows/exe_check.sh" "$unpacked/$(basename "$zip" .zip)/newton-fractal.exe" \
+        x86_64-w64-mingw32-objdump
+    # The executable on an X11 desktop under Wine, through the Linux real-window tests.
+    need_packages "${RUN_PACKAGES[@]}"
+    build_preset release
+    ctest --preset release -L wine
+fi

@@ -26,6 +26,8 @@ class CProcess {
     // Waits up to timeoutSeconds for the process to end; true when it did.
     bool Wait(double timeoutSeconds);
     bool Running();
+    // The process id while it runs, or -1.
+    pid_t Pid() const { return pid; }
     void Signal(int signal);
     void Kill();
 

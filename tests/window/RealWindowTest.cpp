@@ -1,33 +1,30 @@
-// The real program in a real X server (Xvfb with GLX, so that Mesa gives SDL an accelerated
-// OpenGL renderer), driven and read back as a user and a window manager would.
+// The real program on real desktops, driven and read back as a user and the desktop would: X11
+// (Xvfb), Wayland (a headless sway) and, for the Windows build, Wine on an Xvfb. The same tests
+// run on each; a few that need X11's own means run there only.
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "ComputedPicture.h"
+#include "Desktop.h"
 #include "Process.h"
+#include "X11Desktop.h"
 #include "fractal/Newton.h"
-#include "xclient/XClient.h"
 
 namespace {
 
-const char* const kTitle = "Newton fractal";
-constexpr double kShowTimeout = 30;   // start-up, sanitizers included
+constexpr double kShowTimeout = 30;   // start-up, sanitizers and Wine included
 constexpr double kDrawTimeout = 120;  // a full drawing takes a few seconds
 const uint32_t kRgb[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
 
-double Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The picture the program's own iteration computes, as the X server shows it.
+// The picture the program's own iteration computes, as the desktop shows it.
 const CImage& Expected() {
     static const CImage image = [] {
         CImage expected;
@@ -59,46 +56,66 @@ int CheckGrowsFromTop(const CImage& image) {
     return drawn;
 }
 
-// Extra environment for the program under test, for sanitizer runs (see tests/CMakeLists.txt).
-CProcess::Env ProgramEnv(CProcess::Env env) {
+// The program that runs on a desktop: the Windows executable under Wine, the Linux one elsewhere.
+std::string ProgramFor(const std::string& desktop) {
+    if (desktop == "wine") {
+        const char* exe = getenv("NEWTON_WINDOWS_EXE");
+        return exe != nullptr ? exe : "";
+    }
+    return NEWTON_FRACTAL_PATH;
+}
+
+// How long a close may take to end the process: the program answers within a row (a few ms),
+// but Wine's own shutdown of a Windows process takes about two seconds more.
+double CloseSeconds(const std::string& desktop) {
+    return desktop == "wine" ? 5.0 : 1.0;
+}
+
+// Extra environment for a Linux program under test, for sanitizer runs (see tests/CMakeLists.txt).
+CProcess::Env WithPreload(CProcess::Env env) {
     if (const char* preload = getenv("NEWTON_TEST_PRELOAD"))
         env["LD_PRELOAD"] = preload;
-    // Only what a test names: no Wayland and no driver from the caller's environment.
-    env.emplace("WAYLAND_DISPLAY", std::nullopt);
-    env.emplace("SDL_VIDEODRIVER", std::nullopt);
     return env;
 }
 
-class RealWindow : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        xvfb = new CProcess;
-        // -displayfd picks a free display number and tells it on standard output. -noreset keeps
-        // the server from resetting, and refusing connections, whenever its last client leaves.
-        ASSERT_TRUE(xvfb->Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24",
-                                 "-nolisten", "tcp", "-noreset", "+extension", "GLX"}));
-        const std::optional<std::string> number = xvfb->ReadLine(kShowTimeout);
-        ASSERT_TRUE(number) << "Xvfb did not start";
-        display = ":" + *number;
+// Each desktop is started once per test process, when a test first needs it, and killed with it.
+CDesktop* Started(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<CDesktop>> desktops;
+    auto found = desktops.find(name);
+    if (found == desktops.end()) {
+        std::unique_ptr<CDesktop> desktop = MakeDesktop(name);
+        if (desktop && !desktop->Start())
+            desktop.reset();
+        found = desktops.emplace(name, std::move(desktop)).first;
     }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-    }
+    return found->second.get();
+}
 
-    void SetUp() override {
-        ASSERT_NE(xvfb, nullptr);
-        x = std::make_unique<CXClient>(display);
-        ASSERT_TRUE(x->IsOpen());
-        ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv({{"DISPLAY", display}})));
-        window = x->WaitForDrawn(kTitle, kShowTimeout);
-        ASSERT_NE(window, 0u) << "no window titled " << kTitle << " drawing";
+std::string DesktopName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+// The program started on a desktop, its window drawing.
+class ProgramOnDesktop {
+  protected:
+    void Open(const std::string& name) {
+        const std::string path = ProgramFor(name);
+        if (path.empty())
+            GTEST_SKIP() << "NEWTON_WINDOWS_EXE names no Windows executable";
+        desktop = Started(name);
+        ASSERT_NE(desktop, nullptr) << "the " << name << " desktop did not start";
+        CProcess::Env env = desktop->Environment();
+        if (name != "wine")
+            env = WithPreload(env);
+        ASSERT_TRUE(program.Start(desktop->Command(path), env));
+        ASSERT_TRUE(desktop->WaitForDrawn(program, kShowTimeout))
+            << "no window of the program drawing";
     }
 
     // Sends the close request and expects a clean end within timeoutSeconds.
     void CloseAndExpectCleanEnd(double timeoutSeconds) {
         const double sent = Seconds();
-        x->SendClose(window);
+        desktop->Close();
         ASSERT_TRUE(program.Wait(timeoutSeconds)) << "still running after the close request";
         EXPECT_LT(Seconds() - sent, timeoutSeconds);
         EXPECT_TRUE(program.Exited());
@@ -106,27 +123,18 @@ class RealWindow : public ::testing::Test {
         EXPECT_EQ(program.Output(), "");
     }
 
-    static CProcess* xvfb;
-    static std::string display;
-    std::unique_ptr<CXClient> x;
+    CDesktop* desktop = nullptr;
     CProcess program;
-    Window window = 0;
 };
 
-CProcess* RealWindow::xvfb = nullptr;
-std::string RealWindow::display;
+class RealWindow : public ::testing::TestWithParam<std::string>, protected ProgramOnDesktop {
+  protected:
+    void SetUp() override { Open(GetParam()); }
+};
 
-TEST_F(RealWindow, HasTitleAndSize) {
-    EXPECT_EQ(x->Title(window), kTitle);
-    int width = 0, height = 0;
-    ASSERT_TRUE(x->Size(window, width, height));
-    EXPECT_EQ(width, 1280);
-    EXPECT_EQ(height, 720);
-}
-
-TEST_F(RealWindow, FinishedPictureIsTheComputedOneAndClosesWithinASecond) {
+TEST_P(RealWindow, FinishedPictureIsTheComputedOneAndCloseEndsTheRun) {
     CImage image;
-    ASSERT_TRUE(x->WaitComplete(window, image, kDrawTimeout));
+    ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
     ASSERT_EQ(image.width, kPictureWidth);
     ASSERT_EQ(image.height, kPictureHeight);
     int wrong = 0;
@@ -138,14 +146,14 @@ TEST_F(RealWindow, FinishedPictureIsTheComputedOneAndClosesWithinASecond) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(counts, (std::array<long, 4>{226210, 347201, 348188, 1}));
-    CloseAndExpectCleanEnd(1.0);
+    CloseAndExpectCleanEnd(CloseSeconds(GetParam()));
 }
 
-TEST_F(RealWindow, PictureGrowsFromTheTop) {
+TEST_P(RealWindow, PictureGrowsFromTheTop) {
     CImage image;
     int partial = 0;
     int last = 0;
-    while (last < kPictureHeight && x->Read(window, image)) {
+    while (last < kPictureHeight && desktop->Read(image)) {
         const int drawn = CheckGrowsFromTop(image);
         EXPECT_GE(drawn, last) << "rows disappeared";
         partial += drawn > 0 && drawn < kPictureHeight;
@@ -154,97 +162,155 @@ TEST_F(RealWindow, PictureGrowsFromTheTop) {
     }
     EXPECT_EQ(last, kPictureHeight);
     EXPECT_GT(partial, 0) << "no readback caught the picture half drawn";
-    CloseAndExpectCleanEnd(1.0);
+    CloseAndExpectCleanEnd(CloseSeconds(GetParam()));
 }
 
-TEST_F(RealWindow, CloseWhileDrawingStopsTheDrawing) {
+TEST_P(RealWindow, CloseWhileDrawingStopsTheDrawing) {
     // The first rows are there; close while most of the picture is still to come.
     CImage image;
-    ASSERT_TRUE(x->Read(window, image));
+    ASSERT_TRUE(desktop->Read(image));
     ASSERT_TRUE(image.RowIsBlack(kPictureHeight - 1));
     const double sent = Seconds();
-    x->SendClose(window);
+    desktop->Close();
     int drawn = 0;
-    while (program.Running() && x->Read(window, image)) {
+    while (program.Running() && desktop->Read(image)) {
         drawn = CheckGrowsFromTop(image);
         EXPECT_LT(drawn, kPictureHeight);
     }
-    ASSERT_TRUE(program.Wait(5));
+    ASSERT_TRUE(program.Wait(10));
     // A full drawing takes seconds; a close ends it within a few rows.
-    EXPECT_LT(Seconds() - sent, 1.0);
+    EXPECT_LT(Seconds() - sent, CloseSeconds(GetParam()));
     EXPECT_EQ(program.ExitStatus(), 0);
     EXPECT_EQ(program.Output(), "");
 }
 
-class Signals : public RealWindow, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(X11, RealWindow, ::testing::Values("x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(Wayland, RealWindow, ::testing::Values("wayland"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(Wine, RealWindow, ::testing::Values("wine"), DesktopName);
+
+// SIGINT and SIGTERM become SDL's quit request on Linux desktops.
+using SignalCase = std::tuple<std::string, int>;
+
+class Signals : public ::testing::TestWithParam<SignalCase>, protected ProgramOnDesktop {
+  protected:
+    void SetUp() override { Open(std::get<0>(GetParam())); }
+};
 
 TEST_P(Signals, EndTheRunWithStatusZero) {
-    program.Signal(GetParam());
+    program.Signal(std::get<1>(GetParam()));
     ASSERT_TRUE(program.Wait(5));
     EXPECT_TRUE(program.Exited());
     EXPECT_EQ(program.ExitStatus(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealWindow, Signals, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
-                         });
+std::string SignalName(const ::testing::TestParamInfo<SignalCase>& info) {
+    return std::get<0>(info.param) + (std::get<1>(info.param) == SIGINT ? "_SIGINT" : "_SIGTERM");
+}
 
-TEST_F(RealWindow, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
+INSTANTIATE_TEST_SUITE_P(X11, Signals,
+                         ::testing::Combine(::testing::Values("x11"),
+                                            ::testing::Values(SIGINT, SIGTERM)),
+                         SignalName);
+INSTANTIATE_TEST_SUITE_P(Wayland, Signals,
+                         ::testing::Combine(::testing::Values("wayland"),
+                                            ::testing::Values(SIGINT, SIGTERM)),
+                         SignalName);
+
+// What only X11 shows the tests: the window's own properties, and real pointer motion.
+class X11Window : public RealWindow {
+  protected:
+    CX11Desktop& X11() { return *static_cast<CX11Desktop*>(desktop); }
+};
+
+TEST_P(X11Window, HasTitleAndSize) {
+    CXClient& x = X11().Client();
+    EXPECT_EQ(x.Title(X11().ProgramWindow()), "Newton fractal");
+    int width = 0, height = 0;
+    ASSERT_TRUE(x.Size(X11().ProgramWindow(), width, height));
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    CloseAndExpectCleanEnd(5.0);
+}
+
+TEST_P(X11Window, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
     CImage image;
-    ASSERT_TRUE(x->WaitComplete(window, image, kDrawTimeout));
+    ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
     // A mouse moved over the window queues an event per move, ahead of the close request.
+    CXClient& x = X11().Client();
     for (int i = 0; i < 1200; i++) {
-        x->MovePointer(window, (i * 37) % kPictureWidth, (i * 11) % kPictureHeight);
+        x.MovePointer(X11().ProgramWindow(), (i * 37) % kPictureWidth, (i * 11) % kPictureHeight);
         if (i % 4 == 0)
-            x->SendKey(window);
+            x.SendKey(X11().ProgramWindow());
     }
     CloseAndExpectCleanEnd(1.0);
 }
 
-// Runs without any X server.
-struct HeadlessCase {
+INSTANTIATE_TEST_SUITE_P(X11, X11Window, ::testing::Values("x11"), DesktopName);
+
+// Runs that fail at start-up: one line on standard output and status 1.
+struct FailingCase {
     const char* name;
+    const char* desktop;  // the Windows executable runs under Wine; the Linux one needs none
     const char* driver;
     const char* message;
 };
 
-void PrintTo(const HeadlessCase& c, std::ostream* os) {
+void PrintTo(const FailingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class NoDisplay : public ::testing::TestWithParam<HeadlessCase> {};
+class FailingDriver : public ::testing::TestWithParam<FailingCase> {};
 
-TEST_P(NoDisplay, FailsWithOneLineAndStatusOne) {
-    const HeadlessCase& c = GetParam();
-    CProcess program;
-    ASSERT_TRUE(program.Start(
-        {NEWTON_FRACTAL_PATH},
-        ProgramEnv({{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::string(c.driver)}})));
-    ASSERT_TRUE(program.Wait(kShowTimeout));
-    EXPECT_EQ(program.ExitStatus(), 1);
-    const std::string& out = program.Output();
+TEST_P(FailingDriver, FailsWithOneLineAndStatusOne) {
+    const FailingCase& c = GetParam();
+    const std::string program = ProgramFor(c.desktop);
+    if (program.empty())
+        GTEST_SKIP() << "NEWTON_WINDOWS_EXE names no Windows executable";
+    const bool wine = std::string(c.desktop) == "wine";
+    CProcess process;
+    ASSERT_TRUE(process.Start(
+        wine ? std::vector<std::string>{"wine", program} : std::vector<std::string>{program},
+        WithPreload({{"DISPLAY", std::nullopt},
+                     {"WAYLAND_DISPLAY", std::nullopt},
+                     {"WINEDEBUG", std::string("-all")},
+                     {"SDL_VIDEODRIVER", std::string(c.driver)}})));
+    ASSERT_TRUE(process.Wait(kShowTimeout));
+    EXPECT_EQ(process.ExitStatus(), 1);
+    std::string out = process.Output();
+    // Windows writes its text-mode line end, CR LF.
+    const std::string end = wine ? "\r\n" : "\n";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
+    out.resize(out.size() - end.size());
     EXPECT_EQ(out.rfind(std::string("Error in ") + c.message + " : ", 0), 0u) << out;
-    EXPECT_EQ(out.find('\n'), out.size() - 1) << "not exactly one line: " << out;
-    EXPECT_GT(out.size(), std::string("Error in ").size() + strlen(c.message) + 4)
+    EXPECT_EQ(out.find('\n'), std::string::npos) << "not exactly one line: " << out;
+    EXPECT_GT(out.size(), std::string("Error in ").size() + strlen(c.message) + 3)
         << "no SDL error text";
 }
 
-INSTANTIATE_TEST_SUITE_P(Headless, NoDisplay,
-                         ::testing::Values(HeadlessCase{"X11WithoutServer", "x11", "CSDL::Init"},
-                                           HeadlessCase{"DummyDriver", "dummy",
-                                                        "CSDL::CreateRenderer"}),
-                         [](const ::testing::TestParamInfo<HeadlessCase>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string FailingName(const ::testing::TestParamInfo<FailingCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, FailingDriver,
+    ::testing::Values(FailingCase{"X11WithoutServer", "none", "x11", "CSDL::Init"},
+                      FailingCase{"DummyDriver", "none", "dummy", "CSDL::CreateRenderer"}),
+    FailingName);
+INSTANTIATE_TEST_SUITE_P(Wine, FailingDriver,
+                         ::testing::Values(FailingCase{"X11DriverIsNotWindows", "wine", "x11",
+                                                       "CSDL::Init"}),
+                         FailingName);
 
 // With no display and no driver named, SDL falls back to its invisible offscreen driver: the
 // program draws to nowhere and idles, and SIGTERM must still end it cleanly.
 TEST(Headless, OffscreenFallbackEndsOnSigterm) {
     CProcess program;
     ASSERT_TRUE(
-        program.Start({NEWTON_FRACTAL_PATH},
-                      ProgramEnv({{"DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}})));
+        program.Start({NEWTON_FRACTAL_PATH}, WithPreload({{"DISPLAY", std::nullopt},
+                                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                                          {"SDL_VIDEODRIVER", std::nullopt},
+                                                          {"XDG_RUNTIME_DIR", std::nullopt}})));
     EXPECT_FALSE(program.Wait(3)) << "ended by itself: " << program.Output();
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(10));

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "xclient/XClient.h"
+
+// A desktop that the real program runs on, as its user would meet it: a display server started
+// for the tests and killed with them, a way to see the program's window drawn, to read its
+// pixels back and to send the desktop's own close request. The tests are written once against
+// this interface and run on every desktop.
+class CDesktop {
+  public:
+    virtual ~CDesktop() = default;
+
+    // Starts the display server; false when it did not come up.
+    virtual bool Start() = 0;
+    // The command line that runs program here.
+    virtual std::vector<std::string> Command(const std::string& program) const { return {program}; }
+    // The environment the program gets here, on top of the tests' own.
+    virtual CProcess::Env Environment() const = 0;
+    // Waits until the program's window shows its top row drawn, and takes it as the window that
+    // Read and Close act on.
+    virtual bool WaitForDrawn(const CProcess& program, double timeoutSeconds) = 0;
+    // The window's pixels; false when it is gone.
+    virtual bool Read(CImage& image) = 0;
+    // The desktop's close request, as a user's click on the close button sends it.
+    virtual void Close() = 0;
+
+    // Reads until the picture is complete, for up to timeoutSeconds.
+    bool WaitComplete(CImage& image, double timeoutSeconds);
+};
+
+// Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway) or "wine" (the Windows
+// executable under Wine on an Xvfb); null for any other name.
+std::unique_ptr<CDesktop> MakeDesktop(const std::string& name);
+
+double Seconds();
+void Pause();

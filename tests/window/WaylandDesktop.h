@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "Desktop.h"
+
+// A Wayland desktop: a headless sway (pixman renderer, no input devices) with its own runtime
+// folder, run as an unprivileged user when the tests run as root, since sway refuses root. The
+// program's window fills the one output, which grim reads back; swaymsg sends the close.
+class CWaylandDesktop : public CDesktop {
+  public:
+    ~CWaylandDesktop() override;
+
+    bool Start() override;
+    CProcess::Env Environment() const override;
+    bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
+    bool Read(CImage& image) override;
+    void Close() override;
+
+  private:
+    CProcess sway;
+    std::string runtimeDir;
+    std::string socket;     // the Wayland display, e.g. wayland-1
+    std::string ipcSocket;  // sway's IPC socket, for swaymsg
+    int programPid = -1;
+};

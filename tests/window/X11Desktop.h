@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Desktop.h"
+
+// An X11 desktop: Xvfb with GLX, so that Mesa gives SDL an accelerated OpenGL renderer, and no
+// window manager; the window is found by its title and closed with WM_DELETE_WINDOW.
+class CX11Desktop : public CDesktop {
+  public:
+    bool Start() override;
+    CProcess::Env Environment() const override;
+    bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
+    bool Read(CImage& image) override { return x->Read(window, image); }
+    void Close() override { x->SendClose(window); }
+
+    // For what only X11 offers the tests: the window's properties and real pointer motion.
+    CXClient& Client() { return *x; }
+    Window ProgramWindow() const { return window; }
+
+  private:
+    CProcess xvfb;
+    std::string display;
+    std::unique_ptr<CXClient> x;
+    Window window = 0;
+};
+
+// The Windows executable under Wine, on an Xvfb: Wine makes the program's window an X window.
+class CWineDesktop : public CX11Desktop {
+  public:
+    std::vector<std::string> Command(const std::string& program) const override {
+        return {"wine", program};
+    }
+    CProcess::Env Environment() const override;
+};
