@@ -39,24 +39,32 @@ cross_install() {
     shift 2
     local build
     build=$(mktemp -d)
+    as_root mkdir -p "$(dirname "$prefix")"
+    as_root rm -rf "$prefix.partial"
     cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix.partial" "$@" >"$build.log" 2>&1 &&
         cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
-        cmake --install "$build" >>"$build.log" 2>&1 || {
+        as_root cmake --install "$build" >>"$build.log" 2>&1 || {
         cat "$build.log" >&2
         return 1
     }
-    rm -rf "$prefix" "$build" "$build.log"
+    rm -rf "$build" "$build.log"
+    as_root rm -rf "$prefix"
     as_root mv "$prefix.partial" "$prefix"
 }
 
-# SDL2 for MinGW, static, from the source of the libsdl2 package the machine has, keyed by its
-# version. Sets SDL_PREFIX.
+# The cache folder of a Windows build of what PACKAGE holds, keyed by the package's version.
+cached_prefix() {
+    local package=$1 name=$2
+    echo "$CACHE/$name-mingw-$(dpkg-query -W -f='${Version}' "$package")"
+}
+
+# SDL2 for MinGW, static, from the source of the libsdl2 package the machine has. Sets SDL_PREFIX.
 sdl_for_windows() {
+    SDL_PREFIX=$(cached_prefix libsdl2-dev sdl2)
+    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
     local version
     version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
-    SDL_PREFIX="$CACHE/sdl2-mingw-$version"
-    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
     echo "Building SDL2 $version for Windows (a few minutes, once)"
     enable_sources
     local work
@@ -65,7 +73,6 @@ sdl_for_windows() {
         echo "apt-get source libsdl2=$version failed" >&2
         return 1
     }
-    as_root mkdir -p "$CACHE"
     cross_install "$(ls -d "$work"/libsdl2-*/)" "$SDL_PREFIX" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
         -DSDL_TEST=OFF
     rm -rf "$work"
@@ -73,12 +80,9 @@ sdl_for_windows() {
 
 # GoogleTest for MinGW from the sources libgtest-dev installs. Sets GTEST_PREFIX.
 gtest_for_windows() {
-    local version
-    version=$(dpkg-query -W -f='${Version}' libgtest-dev)
-    GTEST_PREFIX="$CACHE/gtest-mingw-$version"
+    GTEST_PREFIX=$(cached_prefix libgtest-dev gtest)
     [ -d "$GTEST_PREFIX/lib/cmake/GTest" ] && return 0
-    echo "Building GoogleTest $version for Windows"
-    as_root mkdir -p "$CACHE"
+    echo "Building GoogleTest for Windows"
     cross_install /usr/src/googletest "$GTEST_PREFIX"
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Process.h"
+#include "xclient/Clock.h"
 #include "xclient/XClient.h"
 
 // A desktop that the real program runs on, as its user would meet it: a display server started
@@ -36,6 +37,3 @@ class CDesktop {
 // Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway) or "wine" (the Windows
 // executable under Wine on an Xvfb); null for any other name.
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name);
-
-double Seconds();
-void Pause();

@@ -12,14 +12,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "xclient/Clock.h"
+
 extern char** environ;
 
 namespace {
-
-double Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::vector<std::string> MakeEnvironment(const CProcess::Env& changes) {
     std::map<std::string, std::string> variables;

@@ -4,23 +4,13 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <chrono>
-#include <thread>
+#include "Clock.h"
 
 namespace {
 
 // A window may disappear between our query and our request; that is an answer, not a crash.
 int IgnoreErrors(Display*, XErrorEvent*) {
     return 0;
-}
-
-double Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void Pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace
@@ -133,9 +123,9 @@ bool CXClient::Read(Window window, CImage& image) {
     return true;
 }
 
-bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds) {
+bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
-    while (Read(window, image)) {
+    while (read(image)) {
         if (image.IsComplete())
             return true;
         if (Seconds() > end)
@@ -143,6 +133,10 @@ bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds)
         Pause();
     }
     return false;
+}
+
+bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds) {
+    return ::WaitComplete([&](CImage& read) { return Read(window, read); }, image, timeoutSeconds);
 }
 
 void CXClient::SendClose(Window window) {

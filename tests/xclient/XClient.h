@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct CImage {
     bool IsComplete() const { return height > 0 && !HasBlack(height - 1); }
     bool HasBlack(int y) const;
 };
+
+// Reads with read until the picture is complete, for up to timeoutSeconds; false when a read
+// fails or time runs out.
+bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds);
 
 // Writes the image as an 8-bit RGB PNG; false when the file cannot be written.
 bool SavePng(const CImage& image, const std::string& path);
