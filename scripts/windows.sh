@@ -15,20 +15,17 @@ TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 # Adds deb-src entries for the suites the machine already installs from, so that
 # `apt-get source` finds Debian's own SDL2 sources.
 enable_sources() {
-    local list=/etc/apt/sources.list.d/newton-fractal-src.sources
-    [ -f "$list" ] && return 0
-    local file
+    local list=/etc/apt/sources.list.d/newton-fractal-src
+    [ -f "$list.sources" ] || [ -f "$list.list" ] && return 0
+    local file entries=""
     for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        grep -q '^Types:.*\bdeb\b' "$file" || continue
-        sed -e 's/^Types:.*/Types: deb-src/' "$file"
-        echo
-    done | as_root tee "$list.tmp" >/dev/null
+        [ -f "$file" ] && grep -q '^Types:.*\bdeb\b' "$file" || continue
+        entries+=$(sed -e 's/^Types:.*/Types: deb-src/' "$file")$'\n\n'
+    done
+    [ -z "$entries" ] || printf '%s' "$entries" | as_root tee "$list.sources" >/dev/null
     if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
-            as_root tee /etc/apt/sources.list.d/newton-fractal-src.list >/dev/null
+        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | as_root tee "$list.list" >/dev/null
     fi
-    as_root mv "$list.tmp" "$list"
     as_root apt-get update -qq
 }
 
