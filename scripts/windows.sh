@@ -50,18 +50,17 @@ cross_install() {
     as_root mv "$prefix.partial" "$prefix"
 }
 
-# The cache folder of a Windows build of what PACKAGE holds, keyed by the package's version.
-cached_prefix() {
-    local package=$1 name=$2
-    echo "$CACHE/$name-mingw-$(dpkg-query -W -f='${Version}' "$package")"
+package_version() {
+    dpkg-query -W -f='${Version}' "$1"
 }
 
-# SDL2 for MinGW, static, from the source of the libsdl2 package the machine has. Sets SDL_PREFIX.
+# SDL2 for MinGW, static, from the source of the libsdl2 package the machine has, cached under
+# its version. Sets SDL_PREFIX.
 sdl_for_windows() {
-    SDL_PREFIX=$(cached_prefix libsdl2-dev sdl2)
-    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
     local version
-    version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+    version=$(package_version libsdl2-dev)
+    SDL_PREFIX="$CACHE/sdl2-mingw-$version"
+    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
     echo "Building SDL2 $version for Windows (a few minutes, once)"
     enable_sources
     local work
@@ -75,9 +74,10 @@ sdl_for_windows() {
     rm -rf "$work"
 }
 
-# GoogleTest for MinGW from the sources libgtest-dev installs. Sets GTEST_PREFIX.
+# GoogleTest for MinGW from the sources libgtest-dev installs, cached under its version. Sets
+# GTEST_PREFIX.
 gtest_for_windows() {
-    GTEST_PREFIX=$(cached_prefix libgtest-dev gtest)
+    GTEST_PREFIX="$CACHE/gtest-mingw-$(package_version libgtest-dev)"
     [ -d "$GTEST_PREFIX/lib/cmake/GTest" ] && return 0
     echo "Building GoogleTest for Windows"
     cross_install /usr/src/googletest "$GTEST_PREFIX"
@@ -90,21 +90,21 @@ export SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" GTest_DIR="$GTEST_PREFIX/lib/cmake/
 export WINEDEBUG=-all
 build_preset windows
 (cd "$ROOT/build/windows" && cpack -G ZIP >/dev/null)
-zip="$ROOT/build/windows/newton-fractal-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
-    "$ROOT/build/windows/CMakeCache.txt")-win64.zip"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ROOT/build/windows/CMakeCache.txt")
+folder="newton-fractal-$version-win64"  # the zip's one top-level folder
+zip="$ROOT/build/windows/$folder.zip"
 echo "$zip"
 
 if [ "${1:-}" = test ]; then
-    # The unit tests and the executable's own checks, under Wine; then the same checks of the
-    # executable that users unpack from the zip.
+    # The unit tests under Wine; then what users unpack from the zip, and its executable.
     ctest --preset windows
     unpacked=$(mktemp -d)
     trap 'rm -rf "$unpacked"' EXIT
     (cd "$unpacked" && cmake -E tar xf "$zip")
     for file in newton-fractal.exe README.md LICENSE; do
-        [ -f "$unpacked/$(basename "$zip" .zip)/$file" ] || { echo "FAIL: $file not in $zip" >&2; exit 1; }
+        [ -f "$unpacked/$folder/$file" ] || { echo "FAIL: $file not in $zip" >&2; exit 1; }
     done
-    bash "$ROOT/tests/windows/exe_check.sh" "$unpacked/$(basename "$zip" .zip)/newton-fractal.exe" \
+    bash "$ROOT/tests/windows/exe_check.sh" "$unpacked/$folder/newton-fractal.exe" \
         x86_64-w64-mingw32-objdump
     # The executable on an X11 desktop under Wine, through the Linux real-window tests.
     need_packages "${RUN_PACKAGES[@]}"

@@ -71,9 +71,11 @@ double CloseSeconds(const std::string& desktop) {
     return desktop == "wine" ? 5.0 : 1.0;
 }
 
-// Extra environment for a Linux program under test, for sanitizer runs (see tests/CMakeLists.txt).
-CProcess::Env WithPreload(CProcess::Env env) {
-    if (const char* preload = getenv("NEWTON_TEST_PRELOAD"))
+// The environment of the program under test on a desktop: for a Linux program, what sanitizer
+// runs preload (see tests/CMakeLists.txt); nothing is preloaded into Wine.
+CProcess::Env ProgramEnv(const std::string& desktop, CProcess::Env env) {
+    const char* preload = getenv("NEWTON_TEST_PRELOAD");
+    if (preload != nullptr && desktop != "wine")
         env["LD_PRELOAD"] = preload;
     return env;
 }
@@ -104,10 +106,8 @@ class ProgramOnDesktop {
             GTEST_SKIP() << "NEWTON_WINDOWS_EXE names no Windows executable";
         desktop = Started(name);
         ASSERT_NE(desktop, nullptr) << "the " << name << " desktop did not start";
-        CProcess::Env env = desktop->Environment();
-        if (name != "wine")
-            env = WithPreload(env);
-        ASSERT_TRUE(program.Start(desktop->Command(path), env));
+        ASSERT_TRUE(
+            program.Start(desktop->Command(path), ProgramEnv(name, desktop->Environment())));
         ASSERT_TRUE(desktop->WaitForDrawn(program, kShowTimeout))
             << "no window of the program drawing";
     }
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(X11, X11Window, ::testing::Values("x11"), DesktopName);
 // Runs that fail at start-up: one line on standard output and status 1.
 struct FailingCase {
     const char* name;
-    const char* desktop;  // the Windows executable runs under Wine; the Linux one needs none
+    const char* desktop;  // whose command line runs the program; no display server is started
     const char* driver;
     const char* message;
 };
@@ -268,12 +268,11 @@ TEST_P(FailingDriver, FailsWithOneLineAndStatusOne) {
         GTEST_SKIP() << "NEWTON_WINDOWS_EXE names no Windows executable";
     const bool wine = std::string(c.desktop) == "wine";
     CProcess process;
-    ASSERT_TRUE(process.Start(
-        wine ? std::vector<std::string>{"wine", program} : std::vector<std::string>{program},
-        WithPreload({{"DISPLAY", std::nullopt},
-                     {"WAYLAND_DISPLAY", std::nullopt},
-                     {"WINEDEBUG", std::string("-all")},
-                     {"SDL_VIDEODRIVER", std::string(c.driver)}})));
+    ASSERT_TRUE(process.Start(MakeDesktop(c.desktop)->Command(program),
+                              ProgramEnv(c.desktop, {{"DISPLAY", std::nullopt},
+                                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                                     {"WINEDEBUG", std::string("-all")},
+                                                     {"SDL_VIDEODRIVER", std::string(c.driver)}})));
     ASSERT_TRUE(process.Wait(kShowTimeout));
     EXPECT_EQ(process.ExitStatus(), 1);
     std::string out = process.Output();
@@ -294,8 +293,8 @@ std::string FailingName(const ::testing::TestParamInfo<FailingCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headless, FailingDriver,
-    ::testing::Values(FailingCase{"X11WithoutServer", "none", "x11", "CSDL::Init"},
-                      FailingCase{"DummyDriver", "none", "dummy", "CSDL::CreateRenderer"}),
+    ::testing::Values(FailingCase{"X11WithoutServer", "x11", "x11", "CSDL::Init"},
+                      FailingCase{"DummyDriver", "x11", "dummy", "CSDL::CreateRenderer"}),
     FailingName);
 INSTANTIATE_TEST_SUITE_P(Wine, FailingDriver,
                          ::testing::Values(FailingCase{"X11DriverIsNotWindows", "wine", "x11",
@@ -306,11 +305,11 @@ INSTANTIATE_TEST_SUITE_P(Wine, FailingDriver,
 // program draws to nowhere and idles, and SIGTERM must still end it cleanly.
 TEST(Headless, OffscreenFallbackEndsOnSigterm) {
     CProcess program;
-    ASSERT_TRUE(
-        program.Start({NEWTON_FRACTAL_PATH}, WithPreload({{"DISPLAY", std::nullopt},
-                                                          {"WAYLAND_DISPLAY", std::nullopt},
-                                                          {"SDL_VIDEODRIVER", std::nullopt},
-                                                          {"XDG_RUNTIME_DIR", std::nullopt}})));
+    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH},
+                              ProgramEnv("x11", {{"DISPLAY", std::nullopt},
+                                                 {"WAYLAND_DISPLAY", std::nullopt},
+                                                 {"SDL_VIDEODRIVER", std::nullopt},
+                                                 {"XDG_RUNTIME_DIR", std::nullopt}})));
     EXPECT_FALSE(program.Wait(3)) << "ended by itself: " << program.Output();
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(10));
