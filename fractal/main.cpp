@@ -11,10 +11,12 @@
 namespace {
 
 // Computes rows from the top, showing the picture after each one; a quit request taken after a
-// row ends the drawing there.
+// row ends the drawing there. Each present shows the whole buffer, so it also answers every
+// repaint request taken before it.
 void Draw(const CComplex roots[3], const CColor colors[4]) {
     for (int row = 0; row < kPictureHeight; row++) {
         DrawRow(row, roots, colors);
+        events.TakeExposed();
         screen.Present();
         events.Poll();
         if (events.IsQuit()) {
@@ -25,9 +27,15 @@ void Draw(const CComplex roots[3], const CColor colors[4]) {
 
 // Waits for the close request. Each turn takes every pending event before it sleeps, so that a
 // close behind a burst of input (a moving pointer queues an event per move) is seen at once.
+// When the window system asks for a repaint (another window or a minimise uncovered part of the
+// window, and not every desktop keeps a copy), the finished buffer is shown once more; nothing
+// is computed again.
 void Idle() {
     while (!events.IsQuit()) {
         while (events.Poll() && !events.IsQuit()) {
+        }
+        if (!events.IsQuit() && events.TakeExposed()) {
+            screen.Present();
         }
         events.Delay(16);
     }

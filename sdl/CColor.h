@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// One pixel in SDL_PIXELFORMAT_ARGB8888: the fields in memory order b, g, r, a read as the
-// little-endian word 0xAARRGGBB, so an array of CColor is texture memory as it stands.
+// One pixel: the fields in memory order b, g, r, a, SDL_PIXELFORMAT_BGRA32, so an array of
+// CColor is texture memory as it stands. On a little-endian machine the four bytes read as the
+// word 0xAARRGGBB (SDL_PIXELFORMAT_ARGB8888); the packed constructor takes that word's value.
 class CColor {
   public:
     uint8_t b;

@@ -11,8 +11,16 @@ bool CEvents::Poll() {
     }
     if (event.type == SDL_QUIT) {
         quit = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        exposed = true;
     }
     return true;
+}
+
+bool CEvents::TakeExposed() {
+    const bool taken = exposed;
+    exposed = false;
+    return taken;
 }
 
 void CEvents::Delay(unsigned ms) {

@@ -17,8 +17,7 @@ void CScreen::Create(const char* title, int width, int height) {
 }
 
 void CScreen::CreateBuffer() {
-    texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width,
-                                height);
+    texture = sdl.CreateTexture(renderer, kPixelFormat, SDL_TEXTUREACCESS_STATIC, width, height);
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     pixels = new (std::nothrow) CColor[count];
     // An uncaught bad_alloc would end the run without a word; say it like any other failure.

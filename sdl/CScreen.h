@@ -17,6 +17,10 @@ class CScreen {
     SDL_Texture* texture;
     CColor* pixels;  // row-major from the top-left pixel, width * height elements
 
+    // The texture's format: bytes b, g, r, a in memory, as CColor holds them, on every byte order.
+    // (SDL_PIXELFORMAT_ARGB8888 is the same on little-endian machines only.)
+    static constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_BGRA32;
+
     CScreen() : pixels(nullptr) {}
 
     void Create(const char* title, int width, int height);

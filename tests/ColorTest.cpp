@@ -1,4 +1,5 @@
-// The pixel type must be texture memory as SDL reads ARGB8888 on this machine.
+// The pixel type's memory layout: bytes b, g, r, a, which read as the little-endian word
+// 0xAARRGGBB on every machine.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 
 namespace {
 
+// The colour's four bytes as a little-endian word, whatever the machine's byte order.
 uint32_t Word(CColor c) {
-    uint32_t word;
-    memcpy(&word, &c, sizeof word);
-    return word;
+    unsigned char bytes[4];
+    memcpy(bytes, &c, sizeof bytes);
+    return static_cast<uint32_t>(bytes[3]) << 24 | static_cast<uint32_t>(bytes[2]) << 16 |
+           static_cast<uint32_t>(bytes[1]) << 8 | bytes[0];
 }
 
 TEST(Color, IsFourBytesInMemoryOrderBlueGreenRedAlpha) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,22 +120,27 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"AfterLastRow", 720, {SDL_QUIT}, 720}),
     [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
-// Input after the drawing: events queued right after the last present and after the n-th 16 ms
-// pause, and how many polls each idle turn makes before its pause. A turn empties the queue, so
-// a burst of input ahead of the close costs no pauses; an empty queue costs one pause a turn.
+// Input after the drawing: events queued right after the n-th present and after the n-th 16 ms
+// pause, how many polls each idle turn makes before its pause, and which turns (counted from 1)
+// show the buffer again. A turn empties the queue, so a burst of input ahead of the close costs
+// no pauses; an empty queue costs one pause a turn. A repaint request is answered once, in the
+// turn that took it, unless the close came with it.
 struct IdleCase {
     const char* name;
-    std::vector<Uint32> afterLastPresent;
-    std::map<int, std::vector<Uint32>> afterDelay;
+    std::map<int, std::vector<fake::Event>> afterPresent;
+    std::map<int, std::vector<fake::Event>> afterDelay;
     std::vector<int> pollsPerTurn;
+    std::set<int> repaintTurns = {};
 };
 
 void PrintTo(const IdleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::vector<Uint32> Burst(int motions, bool quit) {
-    std::vector<Uint32> events(motions, SDL_MOUSEMOTION);
+const fake::Event kExposed{SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED};
+
+std::vector<fake::Event> Burst(int motions, bool quit) {
+    std::vector<fake::Event> events(motions, SDL_MOUSEMOTION);
     if (quit)
         events.push_back(SDL_QUIT);
     return events;
@@ -143,27 +150,37 @@ class IdleAfterDrawing : public Main, public ::testing::WithParamInterface<IdleC
 
 TEST_P(IdleAfterDrawing, DrawsEveryRowThenTakesAllPendingInputEachTurn) {
     const IdleCase& c = GetParam();
-    for (Uint32 type : c.afterLastPresent)
-        fake::PushEventAfterPresent(kPictureHeight, type);
-    for (const auto& [delay, types] : c.afterDelay) {
-        for (Uint32 type : types)
-            fake::PushEventAfterDelay(delay, type);
+    for (const auto& [present, queued] : c.afterPresent) {
+        for (fake::Event event : queued)
+            fake::PushEventAfterPresent(present, event);
+    }
+    for (const auto& [delay, queued] : c.afterDelay) {
+        for (fake::Event event : queued)
+            fake::PushEventAfterDelay(delay, event);
     }
     const MainRun run = RunMain();
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(fake::Count("SDL_RenderPresent"), 720);
-    EXPECT_EQ(fake::Count("SDL_UpdateTexture"), 720);
-    EXPECT_EQ(fake::Count("SDL_RenderCopy"), 720);
+    const int presents = kPictureHeight + static_cast<int>(c.repaintTurns.size());
+    EXPECT_EQ(fake::Count("SDL_RenderPresent"), presents);
+    EXPECT_EQ(fake::Count("SDL_UpdateTexture"), presents);
+    EXPECT_EQ(fake::Count("SDL_RenderCopy"), presents);
     ExpectRowsDrawnThrough(kPictureHeight - 1);
 
-    size_t last = run.calls.size();
-    while (run.calls[last - 1] != "SDL_RenderPresent(renderer)")
-        last--;
-    const std::vector<std::string> idle(run.calls.begin() + last, run.calls.end() - 4);
-    // The first poll after the last present belongs to row 719; then each turn polls, then pauses.
+    // The idle calls start after row 719's present, the 720th.
+    auto rowsEnd = run.calls.begin();
+    for (int present = 0; present < kPictureHeight; present++)
+        rowsEnd = std::find(rowsEnd, run.calls.end(), "SDL_RenderPresent(renderer)") + 1;
+    const std::vector<std::string> idle(rowsEnd, run.calls.end() - 4);
+    // The first poll after the last present belongs to row 719; then each turn polls, shows the
+    // buffer again if it was asked to, then pauses.
     std::vector<std::string> expected{"SDL_PollEvent(pointer)"};
-    for (int polls : c.pollsPerTurn) {
-        expected.insert(expected.end(), polls, "SDL_PollEvent(pointer)");
+    for (size_t turn = 1; turn <= c.pollsPerTurn.size(); turn++) {
+        expected.insert(expected.end(), c.pollsPerTurn[turn - 1], "SDL_PollEvent(pointer)");
+        if (c.repaintTurns.count(static_cast<int>(turn)) != 0) {
+            expected.insert(expected.end(), {"SDL_UpdateTexture(texture, null, pointer, 5120)",
+                                             "SDL_RenderCopy(renderer, texture, null, null)",
+                                             "SDL_RenderPresent(renderer)"});
+        }
         expected.push_back("SDL_Delay(16)");
     }
     EXPECT_EQ(idle, expected);
@@ -176,13 +193,46 @@ INSTANTIATE_TEST_SUITE_P(
         // The quit arrives during the second pause and is taken by the next turn's poll.
         IdleCase{"EmptyQueueOnePausePerTurn", {}, {{2, {SDL_QUIT}}}, {1, 1, 1}},
         // Row 719's poll takes one motion; the first turn takes the other 999 and the quit.
-        IdleCase{"BurstAheadOfQuitAtTheEnd", Burst(1000, true), {}, {1000}},
+        IdleCase{"BurstAheadOfQuitAtTheEnd", {{720, Burst(1000, true)}}, {}, {1000}},
         IdleCase{"BurstAheadOfQuitWhileIdle", {}, {{1, Burst(500, true)}}, {1, 501}},
         // The turn that empties a burst ends on the empty poll; quiet turns go on pausing.
         IdleCase{"BurstThenQuietThenQuit",
                  {},
                  {{1, Burst(200, false)}, {3, {SDL_QUIT}}},
-                 {1, 201, 1, 1}}),
+                 {1, 201, 1, 1}},
+        IdleCase{"ExposedWhileIdleShowsTheBufferOnce",
+                 {},
+                 {{1, {kExposed}}, {2, {SDL_QUIT}}},
+                 {1, 2, 1},
+                 {2}},
+        IdleCase{"TwoExposedInOneTurnShowItOnce",
+                 {},
+                 {{1, {kExposed, SDL_MOUSEMOTION, kExposed}}, {2, {SDL_QUIT}}},
+                 {1, 4, 1},
+                 {2}},
+        IdleCase{"ExposedInTwoTurnsShowItTwice",
+                 {},
+                 {{1, {kExposed}}, {2, {kExposed}}, {3, {SDL_QUIT}}},
+                 {1, 2, 2, 1},
+                 {2, 3}},
+        // Taken by row 719's poll, after its present: the first turn shows the buffer.
+        IdleCase{"ExposedWithTheLastRow", {{720, {kExposed}}}, {{1, {SDL_QUIT}}}, {1, 1}, {1}},
+        // Taken while rows are drawn: the next row's present shows the whole buffer anyway.
+        IdleCase{"ExposedWhileDrawingNeedsNoMore",
+                 {{1, {kExposed}}, {400, {kExposed}}},
+                 {{1, {SDL_QUIT}}},
+                 {1, 1}},
+        IdleCase{"ExposedThenQuitInOneTurnJustCloses", {}, {{1, {kExposed, SDL_QUIT}}}, {1, 2}},
+        IdleCase{"OtherWindowEventsShowNothing",
+                 {},
+                 {{1,
+                   {fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN),
+                    fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED),
+                    fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_ENTER),
+                    fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED),
+                    fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED)}},
+                  {2, {SDL_QUIT}}},
+                 {1, 6, 1}}),
     [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

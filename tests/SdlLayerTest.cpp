@@ -211,6 +211,29 @@ INSTANTIATE_TEST_SUITE_P(
             "QuitStaysSet", {SDL_QUIT, SDL_KEYDOWN, SDL_WINDOWEVENT}, {true, true, true, true}, 0}),
     [](const ::testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
 
+// A repaint request is remembered until it is taken, once, however many came; other window
+// events are not one.
+TEST_F(SdlLayer, RepaintRequestIsTakenOnce) {
+    const fake::Event exposed(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
+    for (fake::Event event : {fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN),
+                              fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED), exposed,
+                              exposed, fake::Event(SDL_KEYDOWN)})
+        fake::PushEvent(event);
+    CEvents e;
+    std::vector<bool> taken;
+    while (e.Poll())
+        taken.push_back(e.TakeExposed());
+    EXPECT_EQ(taken, (std::vector<bool>{false, false, true, true, false}));
+
+    fake::PushEvent(exposed);
+    fake::PushEvent(exposed);
+    e.Poll();
+    e.Poll();
+    EXPECT_TRUE(e.TakeExposed());
+    EXPECT_FALSE(e.TakeExposed());
+    EXPECT_FALSE(e.IsQuit());
+}
+
 TEST_F(SdlLayer, DelayWaitsThroughSdl) {
     CEvents e;
     e.Delay(16);

@@ -13,8 +13,8 @@ struct State {
     std::vector<std::string> calls;
     std::map<std::string, int> failures;
     std::deque<SDL_Event> queue;
-    std::map<int, std::vector<Uint32>> afterPresent;
-    std::map<int, std::vector<Uint32>> afterDelay;
+    std::map<int, std::vector<fake::Event>> afterPresent;
+    std::map<int, std::vector<fake::Event>> afterDelay;
     int presents = 0;
     int delays = 0;
     int textureWidth = 0;
@@ -75,18 +75,20 @@ T* Handle(const char* function, char& tag) {
     return state.failures.count(function) ? nullptr : reinterpret_cast<T*>(&tag);
 }
 
-void Queue(Uint32 type) {
+void Queue(fake::Event queued) {
     SDL_Event event;
     memset(&event, 0, sizeof event);
-    event.type = type;
+    event.type = queued.type;
+    if (queued.type == SDL_WINDOWEVENT)
+        event.window.event = queued.window;
     state.queue.push_back(event);
 }
 
-void QueueAll(const std::map<int, std::vector<Uint32>>& schedule, int n) {
+void QueueAll(const std::map<int, std::vector<fake::Event>>& schedule, int n) {
     auto due = schedule.find(n);
     if (due != schedule.end()) {
-        for (Uint32 type : due->second)
-            Queue(type);
+        for (fake::Event event : due->second)
+            Queue(event);
     }
 }
 
@@ -100,17 +102,17 @@ void Reset() {
 void Fail(const std::string& function, int status) {
     state.failures[function] = status;
 }
-void PushEvent(Uint32 type) {
-    Queue(type);
+void PushEvent(Event event) {
+    Queue(event);
 }
 size_t QueuedEvents() {
     return state.queue.size();
 }
-void PushEventAfterPresent(int n, Uint32 type) {
-    state.afterPresent[n].push_back(type);
+void PushEventAfterPresent(int n, Event event) {
+    state.afterPresent[n].push_back(event);
 }
-void PushEventAfterDelay(int n, Uint32 type) {
-    state.afterDelay[n].push_back(type);
+void PushEventAfterDelay(int n, Event event) {
+    state.afterDelay[n].push_back(event);
 }
 const std::vector<std::string>& Calls() {
     return state.calls;

@@ -22,12 +22,19 @@ void Fail(const std::string& function, int status = -1);
 // The text SDL_GetError hands back.
 constexpr const char* kErrorText = "fake SDL failure";
 
-void PushEvent(Uint32 type);
+// An event to queue: its type and, for SDL_WINDOWEVENT, which window event it is.
+struct Event {
+    Event(Uint32 type, Uint8 window = SDL_WINDOWEVENT_NONE) : type(type), window(window) {}
+    Uint32 type;
+    Uint8 window;
+};
+
+void PushEvent(Event event);
 size_t QueuedEvents();
-// Queues an event of the given type right after the n-th SDL_RenderPresent (counted from 1).
-void PushEventAfterPresent(int n, Uint32 type);
-// Queues an event of the given type right after the n-th SDL_Delay (counted from 1).
-void PushEventAfterDelay(int n, Uint32 type);
+// Queues the event right after the n-th SDL_RenderPresent (counted from 1).
+void PushEventAfterPresent(int n, Event event);
+// Queues the event right after the n-th SDL_Delay (counted from 1).
+void PushEventAfterDelay(int n, Event event);
 
 const std::vector<std::string>& Calls();
 int Count(const std::string& function);

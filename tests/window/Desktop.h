@@ -29,6 +29,10 @@ class CDesktop {
     virtual bool Read(CImage& image) = 0;
     // The desktop's close request, as a user's click on the close button sends it.
     virtual void Close() = 0;
+    // Lays a window of the tests' own over the rectangle of the program's window at (x, y), and
+    // takes it away again; false where the desktop offers no means to.
+    virtual bool Cover(int, int, int, int) { return false; }
+    virtual void Uncover() {}
 
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(CImage& image, double timeoutSeconds);

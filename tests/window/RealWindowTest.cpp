@@ -56,6 +56,14 @@ int CheckGrowsFromTop(const CImage& image) {
     return drawn;
 }
 
+// Pixels of the image that differ from the computed picture.
+int Differing(const CImage& image) {
+    int wrong = 0;
+    for (size_t i = 0; i < image.rgb.size(); i++)
+        wrong += image.rgb[i] != Expected().rgb[i];
+    return wrong;
+}
+
 // The program that runs on a desktop: the Windows executable under Wine, the Linux one elsewhere.
 std::string ProgramFor(const std::string& desktop) {
     if (desktop == "wine") {
@@ -137,14 +145,12 @@ TEST_P(RealWindow, FinishedPictureIsTheComputedOneAndCloseEndsTheRun) {
     ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
     ASSERT_EQ(image.width, kPictureWidth);
     ASSERT_EQ(image.height, kPictureHeight);
-    int wrong = 0;
     std::array<long, 4> counts{};
-    for (size_t i = 0; i < image.rgb.size(); i++) {
-        wrong += image.rgb[i] != Expected().rgb[i];
+    for (uint32_t pixel : image.rgb) {
         for (int c = 0; c < 4; c++)
-            counts[c] += image.rgb[i] == kRgb[c];
+            counts[c] += pixel == kRgb[c];
     }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Differing(image), 0);
     EXPECT_EQ(counts, (std::array<long, 4>{226210, 347201, 348188, 1}));
     CloseAndExpectCleanEnd(CloseSeconds(GetParam()));
 }
@@ -183,6 +189,32 @@ TEST_P(RealWindow, CloseWhileDrawingStopsTheDrawing) {
     EXPECT_EQ(program.ExitStatus(), 0);
     EXPECT_EQ(program.Output(), "");
 }
+
+// Where the display keeps no copy of a covered window (X11 without a compositor), what another
+// window covered is gone until the program shows its picture again; it must, although the
+// drawing has ended.
+class Uncovered : public RealWindow {};
+
+TEST_P(Uncovered, FinishedPictureIsRepaintedAtOnce) {
+    CImage image;
+    ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
+    ASSERT_EQ(Differing(image), 0);
+    ASSERT_TRUE(desktop->Cover(100, 150, 400, 300));
+    ASSERT_TRUE(desktop->Read(image));
+    EXPECT_GT(Differing(image), 0) << "the covering window does not show in the read-back";
+    desktop->Uncover();
+    const double uncovered = Seconds();
+    int wrong = 0;
+    do {
+        ASSERT_TRUE(desktop->Read(image));
+        wrong = Differing(image);
+    } while (wrong != 0 && Seconds() - uncovered < 1.0);
+    EXPECT_EQ(wrong, 0) << "pixels still wrong a second after the cover went";
+    CloseAndExpectCleanEnd(CloseSeconds(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, Uncovered, ::testing::Values("x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(Wine, Uncovered, ::testing::Values("wine"), DesktopName);
 
 INSTANTIATE_TEST_SUITE_P(X11, RealWindow, ::testing::Values("x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wayland, RealWindow, ::testing::Values("wayland"), DesktopName);

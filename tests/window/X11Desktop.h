@@ -11,6 +11,11 @@ class CX11Desktop : public CDesktop {
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override { return x->Read(window, image); }
     void Close() override { x->SendClose(window); }
+    bool Cover(int left, int top, int width, int height) override {
+        cover = x->MapOver(window, left, top, width, height);
+        return cover != 0;
+    }
+    void Uncover() override { x->Unmap(cover); }
 
     // For what only X11 offers the tests: the window's properties and real pointer motion.
     CXClient& Client() { return *x; }
@@ -21,6 +26,7 @@ class CX11Desktop : public CDesktop {
     std::string display;
     std::unique_ptr<CXClient> x;
     Window window = 0;
+    Window cover = 0;
 };
 
 // The Windows executable under Wine, on an Xvfb: Wine makes the program's window an X window.

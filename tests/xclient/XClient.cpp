@@ -169,3 +169,25 @@ void CXClient::SendKey(Window window) {
     XSendEvent(display, window, True, KeyReleaseMask, &event);
     XFlush(display);
 }
+
+Window CXClient::MapOver(Window window, int x, int y, int width, int height) {
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY,
+                          &child);
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    const Window cover = XCreateWindow(display, DefaultRootWindow(display), rootX, rootY,
+                                       static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                       0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    return cover;
+}
+
+void CXClient::Unmap(Window cover) {
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+}

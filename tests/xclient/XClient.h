@@ -62,6 +62,11 @@ class CXClient {
     void MovePointer(Window window, int x, int y);
     // A synthetic key press and release.
     void SendKey(Window window);
+    // Maps a white window of our own over window, with its top-left corner at (x, y) inside it,
+    // as another program's window would lie over it; no window manager is needed. Returns it.
+    Window MapOver(Window window, int x, int y, int width, int height);
+    // Takes such a window away again, leaving what lay under it for its owner to repaint.
+    void Unmap(Window cover);
 
   private:
     Display* display;
