@@ -45,7 +45,9 @@ build_preset() {
 start_xvfb() {
     local numbers
     numbers=$(mktemp)
-    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX >"$numbers" 2>/dev/null &
+    local args
+    read -ra args <"$ROOT/tests/window/xvfb.args"
+    Xvfb "${args[@]}" >"$numbers" 2>/dev/null &
     XVFB_PID=$!
     local tries
     for tries in $(seq 100); do
@@ -78,4 +80,52 @@ drive_program() {
     local status=0
     wait "$pid" || status=$?
     return "$status"
+}
+
+# Where the scripts keep what they build or fetch outside the clone: NEWTON_CACHE if set, else
+# /var/cache/newton-fractal for root and the XDG cache folder for anyone else.
+if [ -n "${NEWTON_CACHE:-}" ]; then
+    CACHE=$NEWTON_CACHE
+elif [ "$(id -u)" -eq 0 ]; then
+    CACHE=/var/cache/newton-fractal
+else
+    CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/newton-fractal
+fi
+
+# The installed version of a package, once even where several architectures have it.
+package_version() {
+    dpkg-query -W -f='${Version}\n' "$1" | head -n 1
+}
+
+# Runs TOOL (apt-get or apt-cache) with sources, lists and downloads of its own under
+# $CACHE/apt: the suites the machine installs from, as binary and source entries, for the
+# architecture APT_ARCH (the machine's own by default), and no installed packages. The machine's
+# apt configuration and lists are left as they are. The first call in a shell fetches the lists.
+private_apt() {
+    local tool=$1
+    shift
+    local dir="$CACHE/apt/${APT_ARCH:-native}"
+    local options=(-o "Dir::Etc::SourceList=$dir/sources.list"
+                   -o "Dir::Etc::SourceParts=$dir/sources.list.d"
+                   -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
+                   -o "Dir::State::status=$dir/status" -o "APT::Sandbox::User=$(id -un)")
+    [ -z "${APT_ARCH:-}" ] || options+=(-o "APT::Architecture=$APT_ARCH"
+                                        -o "APT::Architectures::=$APT_ARCH")
+    if [ "${PRIVATE_APT_READY:-}" != "$dir" ]; then
+        mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
+        : >"$dir/status"
+        rm -f "$dir/sources.list.d/"*
+        local file
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$file" ] || continue
+            sed -e 's/^Types:.*/Types: deb deb-src/' "$file" >"$dir/sources.list.d/${file##*/}"
+        done
+        : >"$dir/sources.list"
+        if [ -f /etc/apt/sources.list ]; then
+            sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
+        fi
+        apt-get "${options[@]}" update -qq >/dev/null
+        PRIVATE_APT_READY=$dir
+    fi
+    "$tool" "${options[@]}" "$@"
 }

@@ -9,25 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
                   libsdl2-dev libgtest-dev wine wine64)
-CACHE=${NEWTON_CACHE:-/var/cache/newton-fractal}
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
-
-# Adds deb-src entries for the suites the machine already installs from, so that
-# `apt-get source` finds Debian's own SDL2 sources.
-enable_sources() {
-    local list=/etc/apt/sources.list.d/newton-fractal-src
-    [ -f "$list.sources" ] || [ -f "$list.list" ] && return 0
-    local file entries=""
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] && grep -q '^Types:.*\bdeb\b' "$file" || continue
-        entries+=$(sed -e 's/^Types:.*/Types: deb-src/' "$file")$'\n\n'
-    done
-    [ -z "$entries" ] || printf '%s' "$entries" | as_root tee "$list.sources" >/dev/null
-    if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | as_root tee "$list.list" >/dev/null
-    fi
-    as_root apt-get update -qq
-}
 
 # Configures, builds and installs a CMake project for Windows into PREFIX, which appears only
 # once the install is complete.
@@ -36,22 +18,18 @@ cross_install() {
     shift 2
     local build
     build=$(mktemp -d)
-    as_root mkdir -p "$(dirname "$prefix")"
-    as_root rm -rf "$prefix.partial"
+    mkdir -p "$(dirname "$prefix")"
+    rm -rf "$prefix.partial"
     cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix.partial" "$@" >"$build.log" 2>&1 &&
         cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
-        as_root cmake --install "$build" >>"$build.log" 2>&1 || {
+        cmake --install "$build" >>"$build.log" 2>&1 || {
         cat "$build.log" >&2
         return 1
     }
     rm -rf "$build" "$build.log"
-    as_root rm -rf "$prefix"
-    as_root mv "$prefix.partial" "$prefix"
-}
-
-package_version() {
-    dpkg-query -W -f='${Version}' "$1"
+    rm -rf "$prefix"
+    mv "$prefix.partial" "$prefix"
 }
 
 # SDL2 for MinGW, static, from the source of the libsdl2 package the machine has, cached under
@@ -62,10 +40,10 @@ sdl_for_windows() {
     SDL_PREFIX="$CACHE/sdl2-mingw-$version"
     [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
     echo "Building SDL2 $version for Windows (a few minutes, once)"
-    enable_sources
     local work
     work=$(mktemp -d)
-    (cd "$work" && apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
+    private_apt apt-get --version >/dev/null
+    (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
         echo "apt-get source libsdl2=$version failed" >&2
         return 1
     }

@@ -75,7 +75,7 @@ TEST_F(Main, StartsWithWindowRendererAndTexture) {
                   "SDL_Init(32)",
                   "SDL_CreateWindow(\"Newton fractal\", 536805376, 536805376, 1280, 720, 4)",
                   "SDL_CreateRenderer(window, -1, 2)",
-                  "SDL_CreateTexture(renderer, 372645892, 0, 1280, 720)"}));
+                  "SDL_CreateTexture(renderer, " + fake::kTextureFormat + ", 0, 1280, 720)"}));
     EXPECT_EQ(run.calls[4], "SDL_UpdateTexture(texture, null, pointer, 5120)");
 }
 

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"CreateBuffer",
                  OpenDirect,
                  [](CScreen& s) { s.CreateBuffer(); },
-                 {"SDL_CreateTexture(renderer, 372645892, 0, 4, 3)"}},
+                 {"SDL_CreateTexture(renderer, " + fake::kTextureFormat + ", 0, 4, 3)"}},
         CallCase{"ClearDirect",
                  OpenDirect,
                  [](CScreen& s) { s.Clear(CColor(10, 20, 30, 40)); },
@@ -318,7 +318,8 @@ TEST_F(SdlLayer, BufferThatCannotBeAllocatedIsReportedLikeAFailedCall) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "Error in CScreen::CreateBuffer : Out of memory\n");
     ASSERT_FALSE(run.calls.empty());
-    EXPECT_EQ(run.calls.back(), "SDL_CreateTexture(renderer, 372645892, 0, 1048576, 1048576)");
+    EXPECT_EQ(run.calls.back(),
+              "SDL_CreateTexture(renderer, " + fake::kTextureFormat + ", 0, 1048576, 1048576)");
 }
 
 // The fork helper itself must tell a return from an exit, or the table above proves nothing.

@@ -207,7 +207,12 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
     state.lastUploadPointer = pixels;
     const size_t count = static_cast<size_t>(state.textureWidth) * state.textureHeight;
     state.lastUpload.resize(count);
-    memcpy(state.lastUpload.data(), pixels, count * sizeof(uint32_t));
+    const unsigned char* bytes = static_cast<const unsigned char*>(pixels);
+    for (size_t i = 0; i < count; i++, bytes += 4) {
+        state.lastUpload[i] = static_cast<uint32_t>(bytes[3]) << 24 |
+                              static_cast<uint32_t>(bytes[2]) << 16 |
+                              static_cast<uint32_t>(bytes[1]) << 8 | bytes[0];
+    }
     return Status("SDL_UpdateTexture");
 }
 

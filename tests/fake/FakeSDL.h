@@ -13,6 +13,9 @@
 
 namespace fake {
 
+// The texture format the screen must ask for, as the log shows it: bytes b, g, r, a in memory.
+const std::string kTextureFormat = std::to_string(SDL_PIXELFORMAT_BGRA32);
+
 // Forgets every call, event, failure and frame.
 void Reset();
 
@@ -38,7 +41,8 @@ void PushEventAfterDelay(int n, Event event);
 
 const std::vector<std::string>& Calls();
 int Count(const std::string& function);
-// The pixel pointer of the last SDL_UpdateTexture, and a copy of the frame it pointed to.
+// The pixel pointer of the last SDL_UpdateTexture, and a copy of the frame it pointed to: each
+// pixel's bytes b, g, r, a as the value 0xAARRGGBB, on any byte order.
 const void* LastUploadPointer();
 const std::vector<uint32_t>& LastUpload();
 

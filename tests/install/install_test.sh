@@ -10,6 +10,11 @@ build=$1
 xwindow=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
+# Without Debian's packaging tools there is nothing to check: skipped (77), with the reason.
+for tool in dpkg-deb dpkg-shlibdeps lintian desktop-file-validate groff file; do
+    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+
 tmp=$(mktemp -d)
 trap 'stop_xvfb; rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -1,10 +1,29 @@
 #include "Desktop.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
 #include "WaylandDesktop.h"
 #include "X11Desktop.h"
 
 bool CDesktop::WaitComplete(CImage& image, double timeoutSeconds) {
     return ::WaitComplete([this](CImage& read) { return Read(read); }, image, timeoutSeconds);
+}
+
+std::string FirstMissing(const std::vector<std::string>& tools) {
+    for (const std::string& tool : tools) {
+        bool found = tool.find('/') != std::string::npos && access(tool.c_str(), X_OK) == 0;
+        const char* path = getenv("PATH");
+        std::istringstream dirs(path != nullptr ? path : "");
+        for (std::string dir; !found && std::getline(dirs, dir, ':');)
+            found = tool.find('/') == std::string::npos &&
+                    access((dir + "/" + tool).c_str(), X_OK) == 0;
+        if (!found)
+            return tool;
+    }
+    return "";
 }
 
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {

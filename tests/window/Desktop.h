@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Process.h"
-#include "xclient/Clock.h"
-#include "xclient/XClient.h"
+#include "harness/Clock.h"
+#include "harness/Image.h"
 
 // A desktop that the real program runs on, as its user would meet it: a display server started
 // for the tests and killed with them, a way to see the program's window drawn, to read its
@@ -16,6 +16,9 @@ class CDesktop {
   public:
     virtual ~CDesktop() = default;
 
+    // The tool this desktop needs that the machine lacks, or "" when it has them all; a test on
+    // a desktop with something missing is skipped with that reason.
+    virtual std::string Missing() const { return ""; }
     // Starts the display server; false when it did not come up.
     virtual bool Start() = 0;
     // The command line that runs program here.
@@ -37,6 +40,9 @@ class CDesktop {
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(CImage& image, double timeoutSeconds);
 };
+
+// The first of tools that is not an executable on PATH (or, with a slash, at that path), or "".
+std::string FirstMissing(const std::vector<std::string>& tools);
 
 // Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway) or "wine" (the Windows
 // executable under Wine on an Xvfb); null for any other name.

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "xclient/Clock.h"
+#include "harness/Clock.h"
 
 extern char** environ;
 

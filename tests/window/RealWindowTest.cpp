@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -73,6 +75,15 @@ std::string ProgramFor(const std::string& desktop) {
     return NEWTON_FRACTAL_PATH;
 }
 
+// Why the program cannot be tried on this desktop here (its program or a tool is missing), or "".
+std::string Unavailable(const std::string& desktop) {
+    const std::string program = ProgramFor(desktop);
+    if (program.empty() || access(program.c_str(), R_OK) != 0)
+        return "no Windows executable (NEWTON_WINDOWS_EXE: \"" + program + "\")";
+    const std::string missing = MakeDesktop(desktop)->Missing();
+    return missing.empty() ? "" : missing + " is not installed";
+}
+
 // How long a close may take to end the process: the program answers within a row (a few ms),
 // but Wine's own shutdown of a Windows process takes about two seconds more.
 double CloseSeconds(const std::string& desktop) {
@@ -109,9 +120,10 @@ std::string DesktopName(const ::testing::TestParamInfo<std::string>& info) {
 class ProgramOnDesktop {
   protected:
     void Open(const std::string& name) {
+        const std::string unavailable = Unavailable(name);
+        if (!unavailable.empty())
+            GTEST_SKIP() << unavailable;
         const std::string path = ProgramFor(name);
-        if (path.empty())
-            GTEST_SKIP() << "NEWTON_WINDOWS_EXE names no Windows executable";
         desktop = Started(name);
         ASSERT_NE(desktop, nullptr) << "the " << name << " desktop did not start";
         ASSERT_TRUE(
@@ -122,8 +134,9 @@ class ProgramOnDesktop {
 
     // Sends the close request and expects a clean end within timeoutSeconds.
     void CloseAndExpectCleanEnd(double timeoutSeconds) {
-        const double sent = Seconds();
         desktop->Close();
+        // From the moment the request is out: on Wayland, sending it runs swaymsg.
+        const double sent = Seconds();
         ASSERT_TRUE(program.Wait(timeoutSeconds)) << "still running after the close request";
         EXPECT_LT(Seconds() - sent, timeoutSeconds);
         EXPECT_TRUE(program.Exited());
@@ -176,8 +189,8 @@ TEST_P(RealWindow, CloseWhileDrawingStopsTheDrawing) {
     CImage image;
     ASSERT_TRUE(desktop->Read(image));
     ASSERT_TRUE(image.RowIsBlack(kPictureHeight - 1));
-    const double sent = Seconds();
     desktop->Close();
+    const double sent = Seconds();
     int drawn = 0;
     while (program.Running() && desktop->Read(image)) {
         drawn = CheckGrowsFromTop(image);
@@ -295,9 +308,10 @@ class FailingDriver : public ::testing::TestWithParam<FailingCase> {};
 
 TEST_P(FailingDriver, FailsWithOneLineAndStatusOne) {
     const FailingCase& c = GetParam();
+    const std::string unavailable = Unavailable(c.desktop);
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
     const std::string program = ProgramFor(c.desktop);
-    if (program.empty())
-        GTEST_SKIP() << "NEWTON_WINDOWS_EXE names no Windows executable";
     const bool wine = std::string(c.desktop) == "wine";
     CProcess process;
     ASSERT_TRUE(process.Start(MakeDesktop(c.desktop)->Command(program),

@@ -11,6 +11,7 @@ class CWaylandDesktop : public CDesktop {
   public:
     ~CWaylandDesktop() override;
 
+    std::string Missing() const override { return FirstMissing({"sway", "swaymsg", "grim"}); }
     bool Start() override;
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;

@@ -1,12 +1,17 @@
 #include "X11Desktop.h"
 
+#include <sstream>
+
 bool CX11Desktop::Start() {
-    // -displayfd picks a free display number and tells it on standard output. -noreset keeps the
-    // server from resetting, and refusing connections, whenever its last client leaves.
-    if (!xvfb.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                     "-noreset", "+extension", "GLX"})) {
+    // -displayfd picks a free display number and tells it on standard output; -noreset keeps the
+    // server from resetting, and refusing connections, whenever its last client leaves. The
+    // arguments live in window/xvfb.args, which the scripts read too.
+    std::vector<std::string> command{"Xvfb"};
+    std::istringstream args(NEWTON_XVFB_ARGS);
+    for (std::string arg; args >> arg;)
+        command.push_back(arg);
+    if (!xvfb.Start(command))
         return false;
-    }
     const std::optional<std::string> number = xvfb.ReadLine(30);
     if (!number)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "xclient/XClient.h"
 
 // An X11 desktop: Xvfb with GLX, so that Mesa gives SDL an accelerated OpenGL renderer, and no
 // window manager; the window is found by its title and closed with WM_DELETE_WINDOW.
@@ -32,6 +33,7 @@ class CX11Desktop : public CDesktop {
 // The Windows executable under Wine, on an Xvfb: Wine makes the program's window an X window.
 class CWineDesktop : public CX11Desktop {
   public:
+    std::string Missing() const override { return FirstMissing({"wine"}); }
     std::vector<std::string> Command(const std::string& program) const override {
         return {"wine", program};
     }

@@ -4,7 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include "Clock.h"
+#include "harness/Clock.h"
 
 namespace {
 
@@ -14,22 +14,6 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }
 
 }  // namespace
-
-bool CImage::RowIsBlack(int y) const {
-    for (int x = 0; x < width; x++) {
-        if (At(x, y) != 0)
-            return false;
-    }
-    return true;
-}
-
-bool CImage::HasBlack(int y) const {
-    for (int x = 0; x < width; x++) {
-        if (At(x, y) == 0)
-            return true;
-    }
-    return false;
-}
 
 CXClient::CXClient(const std::string& name)
     : display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
@@ -121,18 +105,6 @@ bool CXClient::Read(Window window, CImage& image) {
     }
     XDestroyImage(x);
     return true;
-}
-
-bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds) {
-    const double end = Seconds() + timeoutSeconds;
-    while (read(image)) {
-        if (image.IsComplete())
-            return true;
-        if (Seconds() > end)
-            return false;
-        Pause();
-    }
-    return false;
 }
 
 bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds) {

@@ -2,31 +2,9 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
-// A window's pixels as read back from the X server: 0xRRGGBB, row-major from the top-left.
-struct CImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;
-
-    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-    // True when every pixel of row y is black.
-    bool RowIsBlack(int y) const;
-    // The picture is complete once its bottom row is drawn: that row holds no black pixel.
-    bool IsComplete() const { return height > 0 && !HasBlack(height - 1); }
-    bool HasBlack(int y) const;
-};
-
-// Reads with read until the picture is complete, for up to timeoutSeconds; false when a read
-// fails or time runs out.
-bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds);
-
-// Writes the image as an 8-bit RGB PNG; false when the file cannot be written.
-bool SavePng(const CImage& image, const std::string& path);
+#include "harness/Image.h"
 
 // A connection to an X server, used as a user's window manager would: it finds a window by its
 // title, reads it back, and asks it to close. X errors (a window that went away) are counted,

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "XClient.h"
+#include "harness/Png.h"
 
 namespace {
 

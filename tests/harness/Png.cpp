@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "XClient.h"
+#include "harness/Png.h"
 
 bool SavePng(const CImage& image, const std::string& path) {
     FILE* file = fopen(path.c_str(), "wb");

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A window's pixels as a desktop reads them back: 0xRRGGBB, row-major from the top-left.
+struct CImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;
+
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+    // True when every pixel of row y is black.
+    bool RowIsBlack(int y) const;
+    // The picture is complete once its bottom row is drawn: that row holds no black pixel.
+    bool IsComplete() const { return height > 0 && !HasBlack(height - 1); }
+    bool HasBlack(int y) const;
+};
+
+// Reads with read until the picture is complete, for up to timeoutSeconds; false when a read
+// fails or time runs out.
+bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds);
