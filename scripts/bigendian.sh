@@ -39,4 +39,4 @@ target_root() {
 target_root
 export NEWTON_TARGET_ROOT=$TARGET_ROOT
 build_preset s390x
-ctest --preset s390x
+run_ctest --preset s390x

@@ -41,7 +41,23 @@ build_preset() {
     fi
 }
 
-# Starts an Xvfb (24-bit, with GLX) on a free display and exports DISPLAY; XVFB_PID holds its pid.
+# Runs ctest with the given arguments and fails when any test was skipped or not run: a test
+# that skips where a tool is missing proves nothing, and nothing proven here may become optional.
+run_ctest() {
+    local log status=0
+    log=$(mktemp)
+    ctest "$@" 2>&1 | tee "$log" || status=$?
+    if grep -q -e '\*\*\*Skipped' -e '\*\*\*Not Run' "$log"; then
+        echo "FAIL: tests were skipped or not run (see above)" >&2
+        status=1
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
+# Starts an Xvfb (24-bit, with GLX) on a free display and exports DISPLAY, with SDL's X11 driver
+# named (SDL3 would probe for Wayland first, and complain where there is no session); XVFB_PID
+# holds its pid.
 start_xvfb() {
     local numbers
     numbers=$(mktemp)
@@ -54,7 +70,8 @@ start_xvfb() {
         [ -s "$numbers" ] && break
         sleep 0.1
     done
-    export DISPLAY=":$(head -n 1 "$numbers")"
+    export DISPLAY=":$(head -n 1 "$numbers")" SDL_VIDEODRIVER=x11
+    unset WAYLAND_DISPLAY
     rm -f "$numbers"
     [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
 }

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the release build in full on X11 and
-# Wayland, the sanitizer and Clang builds on the unit and SDL-layer tests and one real-window
-# picture, a Clang build with -ffast-math on the unit tests, and the Windows build under Wine.
+# Installs what is missing, builds and runs every test; no test may be skipped.
+#   bash scripts/test.sh           everything: the release build in full on X11 and Wayland, the
+#                                  sanitizer and Clang builds on the unit and SDL-layer tests and
+#                                  one real-window picture, Clang with -ffast-math and GCC with
+#                                  -Ofast on the unit tests, the project taken in by another one,
+#                                  big-endian s390x, the Windows build under Wine, the benchmarks
+#                                  once, and the release route on Debian 13 and testing in chroots
+#   bash scripts/test.sh release   the release build and its tests only (unit, SDL layer, X11,
+#                                  Wayland, install): what each release's chroot runs
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+scope=${1:-all}
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cd "$ROOT"
 
@@ -12,26 +19,51 @@ cd "$ROOT"
 hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 [ -z "$hints" ] || { echo "desktop-file-validate: $hints" >&2; exit 1; }
 
+rm -f build/release/sdl-seen-*.txt
 build_preset release
-ctest --preset release -LE 'picture|wine'
+run_ctest --preset release -LE 'picture|wine'
+# Which SDL, video driver and renderer the real-window tests ran on.
+cat build/release/sdl-seen-*.txt
+[ "$scope" = release ] && exit 0
 
 build_preset asan
-ctest --preset asan -L 'unit|sdl|picture'
+run_ctest --preset asan -L 'unit|sdl|picture'
 
 build_preset clang
-ctest --preset clang -L 'unit|sdl|picture'
+run_ctest --preset clang -L 'unit|sdl|picture'
 
-# A packager's -ffast-math must not change a pixel.
+# A packager's -ffast-math, or build type None with -Ofast, must not change a pixel.
 build_preset clang-fast-math
-ctest --preset clang-fast-math
+run_ctest --preset clang-fast-math
+build_preset gcc-ofast
+run_ctest --preset gcc-ofast
+
+# Another project that takes this one in with add_subdirectory keeps its own build type,
+# package and tests (its CMakeLists.txt checks them) and links the complex type.
+echo "Building tests/subproject"
+subproject=build/subproject
+cmake -S tests/subproject -B "$subproject" -DNEWTON_WERROR=ON >"$subproject.log" 2>&1 &&
+    cmake --build "$subproject" -j "$(nproc)" >>"$subproject.log" 2>&1 ||
+    { cat "$subproject.log" >&2; exit 1; }
+run_ctest --test-dir "$subproject"
+
+# Big-endian: the colours as SDL reads them on s390x, under qemu-user.
+bash scripts/bigendian.sh
 
 # The Windows build: cross-built, packed, and tested under Wine.
 bash scripts/windows.sh test
 
 # Benchmarks: once each with a minimal time so that they cannot rot; nothing is asserted of speed.
-build/release/bench/newton_bench --benchmark_min_time=0.01
-start_xvfb
-trap stop_xvfb EXIT
-build/release/bench/newton_window_bench --benchmark_min_time=0.01
-stop_xvfb
+# Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.
+min_time=0.01
+dpkg --compare-versions "$(package_version libbenchmark-dev)" ge 1.8 && min_time=0.01s
+build/release/bench/newton_bench --benchmark_min_time=$min_time
+(
+    start_xvfb
+    trap stop_xvfb EXIT
+    build/release/bench/newton_window_bench --benchmark_min_time=$min_time
+)
 RUNS=1 IDLE_SECONDS=1 bash bench/measure.sh
+
+# The same route on the Debian releases users have today, each in a fresh chroot.
+bash scripts/releases.sh

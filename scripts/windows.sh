@@ -75,7 +75,7 @@ echo "$zip"
 
 if [ "${1:-}" = test ]; then
     # The unit tests under Wine; then what users unpack from the zip, and its executable.
-    ctest --preset windows
+    run_ctest --preset windows
     unpacked=$(mktemp -d)
     trap 'rm -rf "$unpacked"' EXIT
     (cd "$unpacked" && cmake -E tar xf "$zip")
@@ -87,5 +87,5 @@ if [ "${1:-}" = test ]; then
     # The executable on an X11 desktop under Wine, through the Linux real-window tests.
     need_packages "${RUN_PACKAGES[@]}"
     build_preset release
-    ctest --preset release -L wine
+    run_ctest --preset release -L wine
 fi

@@ -9,6 +9,8 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -304,6 +306,17 @@ void PrintTo(const FailingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Expects out to be exactly one line, ended by end, that starts with prefix and goes on with
+// SDL's error text.
+void ExpectOneErrorLine(std::string out, const std::string& prefix, const std::string& end) {
+    ASSERT_GE(out.size(), end.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
+    out.resize(out.size() - end.size());
+    EXPECT_EQ(out.rfind(prefix, 0), 0u) << out;
+    EXPECT_EQ(out.find('\n'), std::string::npos) << "not exactly one line: " << out;
+    EXPECT_GT(out.size(), prefix.size()) << "no SDL error text";
+}
+
 class FailingDriver : public ::testing::TestWithParam<FailingCase> {};
 
 TEST_P(FailingDriver, FailsWithOneLineAndStatusOne) {
@@ -321,46 +334,95 @@ TEST_P(FailingDriver, FailsWithOneLineAndStatusOne) {
                                                      {"SDL_VIDEODRIVER", std::string(c.driver)}})));
     ASSERT_TRUE(process.Wait(kShowTimeout));
     EXPECT_EQ(process.ExitStatus(), 1);
-    std::string out = process.Output();
     // Windows writes its text-mode line end, CR LF.
-    const std::string end = wine ? "\r\n" : "\n";
-    ASSERT_GE(out.size(), end.size());
-    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
-    out.resize(out.size() - end.size());
-    EXPECT_EQ(out.rfind(std::string("Error in ") + c.message + " : ", 0), 0u) << out;
-    EXPECT_EQ(out.find('\n'), std::string::npos) << "not exactly one line: " << out;
-    EXPECT_GT(out.size(), std::string("Error in ").size() + strlen(c.message) + 3)
-        << "no SDL error text";
+    ExpectOneErrorLine(process.Output(), std::string("Error in ") + c.message + " : ",
+                       wine ? "\r\n" : "\n");
 }
 
 std::string FailingName(const ::testing::TestParamInfo<FailingCase>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headless, FailingDriver,
-    ::testing::Values(FailingCase{"X11WithoutServer", "x11", "x11", "CSDL::Init"},
-                      FailingCase{"DummyDriver", "x11", "dummy", "CSDL::CreateRenderer"}),
-    FailingName);
+// A named driver that cannot start fails in SDL_Init with every SDL.
+INSTANTIATE_TEST_SUITE_P(Headless, FailingDriver,
+                         ::testing::Values(FailingCase{"X11WithoutServer", "x11", "x11",
+                                                       "CSDL::Init"}),
+                         FailingName);
 INSTANTIATE_TEST_SUITE_P(Wine, FailingDriver,
                          ::testing::Values(FailingCase{"X11DriverIsNotWindows", "wine", "x11",
                                                        "CSDL::Init"}),
                          FailingName);
 
-// With no display and no driver named, SDL falls back to its invisible offscreen driver: the
-// program draws to nowhere and idles, and SIGTERM must still end it cleanly.
-TEST(Headless, OffscreenFallbackEndsOnSigterm) {
+// Where no visible window can be had, SDLs differ: classic SDL 2 falls back to its invisible
+// offscreen driver when there is no display, and has no accelerated renderer for its dummy
+// driver; SDL2 on SDL3 (sdl2-compat) has no offscreen fallback, and gives the dummy driver a
+// software renderer. What holds for every SDL is the program's own contract: it either says
+// so in one "Error in ..." line and exits with status 1, or it runs, unseen, until SIGTERM ends
+// it with status 0.
+struct NoWindowCase {
+    const char* name;
+    CProcess::Env env;
+};
+
+void PrintTo(const NoWindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoWindow : public ::testing::TestWithParam<NoWindowCase> {};
+
+TEST_P(NoWindow, OneErrorLineOrARunThatSigtermEnds) {
+    CProcess::Env env{{"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", std::nullopt},
+                      {"SDL_VIDEODRIVER", std::nullopt},
+                      {"XDG_RUNTIME_DIR", std::nullopt}};
+    for (const auto& [name, value] : GetParam().env)
+        env[name] = value;
     CProcess program;
-    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH},
-                              ProgramEnv("x11", {{"DISPLAY", std::nullopt},
-                                                 {"WAYLAND_DISPLAY", std::nullopt},
-                                                 {"SDL_VIDEODRIVER", std::nullopt},
-                                                 {"XDG_RUNTIME_DIR", std::nullopt}})));
-    EXPECT_FALSE(program.Wait(3)) << "ended by itself: " << program.Output();
+    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv("x11", env)));
+    // SDL gives up within a second where it does; otherwise the program is drawing unseen.
+    if (program.Wait(5)) {
+        EXPECT_EQ(program.ExitStatus(), 1);
+        ExpectOneErrorLine(program.Output(), "Error in CSDL::", "\n");
+        std::cout << "[ SDL      ] ended by itself: " << program.Output();
+        return;
+    }
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(10));
     EXPECT_TRUE(program.Exited());
     EXPECT_EQ(program.ExitStatus(), 0);
+    EXPECT_EQ(program.Output(), "");
+    std::cout << "[ SDL      ] ran unseen until SIGTERM, which ended it with status 0\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, NoWindow,
+    ::testing::Values(NoWindowCase{"NoDisplayNoDriver", {}},
+                      NoWindowCase{"DummyDriver", {{"SDL_VIDEODRIVER", std::string("dummy")}}}),
+    [](const ::testing::TestParamInfo<NoWindowCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// What SDL gives a program on each desktop (sdl_probe asks as the program does), kept beside the
+// build for scripts/test.sh to print, so that a log names the SDL, driver and renderer proven.
+class SdlOnDesktop : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SdlOnDesktop, IsNamedInTheLog) {
+    const std::string unavailable = Unavailable(GetParam());
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    CDesktop* desktop = Started(GetParam());
+    ASSERT_NE(desktop, nullptr) << "the " << GetParam() << " desktop did not start";
+    CProcess probe;
+    ASSERT_TRUE(probe.Start({NEWTON_SDL_PROBE_PATH}, desktop->Environment()));
+    ASSERT_TRUE(probe.Wait(kShowTimeout));
+    EXPECT_EQ(probe.ExitStatus(), 0) << probe.Output();
+    const std::string seen = GetParam() + ": " + probe.Output();
+    EXPECT_NE(seen.find(", renderer "), std::string::npos) << seen;
+    std::ofstream(std::string(NEWTON_SDL_SEEN_DIR) + "/sdl-seen-" + GetParam() + ".txt") << seen;
+    std::cout << "[ SDL      ] " << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, SdlOnDesktop, ::testing::Values("x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(Wayland, SdlOnDesktop, ::testing::Values("wayland"), DesktopName);
 
 }  // namespace

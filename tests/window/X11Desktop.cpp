@@ -21,9 +21,11 @@ bool CX11Desktop::Start() {
 }
 
 CProcess::Env CX11Desktop::Environment() const {
-    // Only this display: no Wayland and no driver from the caller's environment.
-    return {
-        {"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    // Only this display, and SDL's X11 driver named: SDL3 would otherwise probe for Wayland
+    // first, and libwayland complains on standard error when there is no session around it.
+    return {{"DISPLAY", display},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::string("x11")}};
 }
 
 bool CX11Desktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
@@ -32,7 +34,9 @@ bool CX11Desktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
 }
 
 CProcess::Env CWineDesktop::Environment() const {
+    // Under Wine, SDL's driver is the Windows one; a named x11 driver would fail.
     CProcess::Env env = CX11Desktop::Environment();
+    env["SDL_VIDEODRIVER"] = std::nullopt;
     env["WINEDEBUG"] = "-all";
     return env;
 }
