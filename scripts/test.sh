@@ -50,8 +50,12 @@ run_ctest --test-dir "$subproject"
 # Big-endian: the colours as SDL reads them on s390x, under qemu-user.
 bash scripts/bigendian.sh
 
-# The Windows build: cross-built, packed, and tested under Wine.
-bash scripts/windows.sh test
+# The Windows build: cross-built, packed, and tested under Wine, where the release has Wine.
+if apt-cache policy wine 2>/dev/null | grep -q '^ *Candidate: [0-9]'; then
+    bash scripts/windows.sh test
+else
+    echo "No Windows build: this release's archive has no Wine to test it with"
+fi
 
 # Benchmarks: once each with a minimal time so that they cannot rot; nothing is asserted of speed.
 # Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.

@@ -32,17 +32,27 @@ cross_install() {
     mv "$prefix.partial" "$prefix"
 }
 
-# SDL2 for MinGW, static, from the source of the libsdl2 package the machine has, cached under
-# its version. Sets SDL_PREFIX.
+# The version of Debian's classic SDL2 source to build: the machine's libsdl2-dev where it comes
+# from that source, else (SDL2 over SDL3, from sdl2-compat) the newest libsdl2 source there is.
+sdl_source_version() {
+    if [ "$(dpkg-query -W -f='${source:Package}\n' libsdl2-dev | head -n 1)" = libsdl2 ]; then
+        package_version libsdl2-dev
+    else
+        private_apt apt-cache showsrc libsdl2 | sed -n 's/^Version: //p' | sort -V | tail -n 1
+    fi
+}
+
+# SDL2 for MinGW, static, from Debian's libsdl2 source, cached under its version. Sets
+# SDL_PREFIX.
 sdl_for_windows() {
     local version
-    version=$(package_version libsdl2-dev)
+    private_apt apt-get --version >/dev/null
+    version=$(sdl_source_version)
     SDL_PREFIX="$CACHE/sdl2-mingw-$version"
     [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
     echo "Building SDL2 $version for Windows (a few minutes, once)"
     local work
     work=$(mktemp -d)
-    private_apt apt-get --version >/dev/null
     (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
         echo "apt-get source libsdl2=$version failed" >&2
         return 1

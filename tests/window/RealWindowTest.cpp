@@ -371,16 +371,22 @@ void PrintTo(const NoWindowCase& c, std::ostream* os) {
 class NoWindow : public ::testing::TestWithParam<NoWindowCase> {};
 
 TEST_P(NoWindow, OneErrorLineOrARunThatSigtermEnds) {
+    // A session folder with no compositor's socket in it: no display, and nothing for libwayland
+    // to complain about on standard error.
+    char runtimeDir[] = "/tmp/newton-no-window-XXXXXX";
+    ASSERT_NE(mkdtemp(runtimeDir), nullptr);
     CProcess::Env env{{"DISPLAY", std::nullopt},
                       {"WAYLAND_DISPLAY", std::nullopt},
                       {"SDL_VIDEODRIVER", std::nullopt},
-                      {"XDG_RUNTIME_DIR", std::nullopt}};
+                      {"XDG_RUNTIME_DIR", std::string(runtimeDir)}};
     for (const auto& [name, value] : GetParam().env)
         env[name] = value;
     CProcess program;
     ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv("x11", env)));
     // SDL gives up within a second where it does; otherwise the program is drawing unseen.
-    if (program.Wait(5)) {
+    const bool ended = program.Wait(5);
+    rmdir(runtimeDir);
+    if (ended) {
         EXPECT_EQ(program.ExitStatus(), 1);
         ExpectOneErrorLine(program.Output(), "Error in CSDL::", "\n");
         std::cout << "[ SDL      ] ended by itself: " << program.Output();

@@ -83,7 +83,9 @@ bool CWaylandDesktop::Start() {
                                          "--clear-groups", "--pdeathsig", "SIGKILL"});
     }
     chmod(runtimeDir.c_str(), 0700);
+    // Fontconfig wants a cache folder that sway's user may write to.
     if (!sway.Start(command, {{"XDG_RUNTIME_DIR", runtimeDir},
+                              {"XDG_CACHE_HOME", runtimeDir},
                               {"WLR_BACKENDS", std::string("headless")},
                               {"WLR_LIBINPUT_NO_DEVICES", std::string("1")},
                               {"WLR_RENDERER", std::string("pixman")},
