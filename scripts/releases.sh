@@ -6,6 +6,8 @@
 # X11, Wayland and install tests). Needs root.
 #   bash scripts/releases.sh [SUITE...]        default: trixie (Debian 13) and testing
 #   NEWTON_REFRESH=1 bash scripts/releases.sh  makes the cached base systems anew
+#   NEWTON_MEASURE=N bash scripts/releases.sh  also runs bench/measure.sh N times in each, and
+#                                              shows what its SDL does with no window to be had
 # Each release's minimal base system (mmdebstrap) is cached as a tarball, and the packages its
 # chroots download are kept beside it, in $CACHE/releases/.
 set -euo pipefail
@@ -77,13 +79,17 @@ test_release() {
     echo "== Debian $suite: the README's commands on $(git -C "$ROOT" log -1 --format='%h %s' | cut -c1-60)"
     local status=0
     chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        CI="${CI:-}" bash -c 'set -e
+        CI="${CI:-}" NEWTON_MEASURE="${NEWTON_MEASURE:-}" bash -c 'set -e
             cd /root/newton-fractal
             . /etc/os-release
             echo "$PRETTY_NAME"
             bash scripts/run.sh
             test -s newton-fractal.png
-            bash scripts/test.sh release' || status=$?
+            bash scripts/test.sh release
+            if [ -n "${NEWTON_MEASURE:-}" ]; then
+                RUNS=$NEWTON_MEASURE bash bench/measure.sh
+                build/release/tests/window_tests --gtest_filter=Headless/* | grep "SDL  "
+            fi' || status=$?
     # The SDL each desktop ran on, for the summary.
     local seen
     for seen in "$root"/root/newton-fractal/build/release/sdl-seen-*.txt; do
