@@ -19,6 +19,14 @@ if(MSVC)
   set(NEWTON_WARNING_OPTIONS /W4)
   set(NEWTON_WERROR_OPTION /WX)
   set(NEWTON_IEEE_OPTIONS /fp:precise)
+elseif(EMSCRIPTEN)
+  # WebAssembly has no floating-point exceptions, and Emscripten's Clang warns that
+  # -fno-unsafe-math-optimizations asks for them; its other parts are named one by one. There is
+  # no crtfastmath to keep out of the link.
+  set(NEWTON_WARNING_OPTIONS -Wall -Wextra -Wpedantic)
+  set(NEWTON_WERROR_OPTION -Werror)
+  set(NEWTON_IEEE_OPTIONS -fno-associative-math -fno-reciprocal-math -fsigned-zeros
+      -fno-finite-math-only -ffp-contract=off)
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set(NEWTON_WARNING_OPTIONS -Wall -Wextra -Wpedantic)
   set(NEWTON_WERROR_OPTION -Werror)

@@ -146,3 +146,54 @@ private_apt() {
     fi
     "$tool" "${options[@]}" "$@"
 }
+
+# Configures, builds and installs a CMake project with TOOLCHAIN into PREFIX, which appears only
+# once the install is complete.
+cross_install() {
+    local toolchain=$1 source=$2 prefix=$3
+    shift 3
+    local build
+    build=$(mktemp -d)
+    mkdir -p "$(dirname "$prefix")"
+    rm -rf "$prefix.partial"
+    cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix.partial" "$@" >"$build.log" 2>&1 &&
+        cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
+        cmake --install "$build" >>"$build.log" 2>&1 || {
+        cat "$build.log" >&2
+        return 1
+    }
+    rm -rf "$build" "$build.log"
+    rm -rf "$prefix"
+    mv "$prefix.partial" "$prefix"
+}
+
+# The version of Debian's classic SDL2 source to build: the machine's libsdl2-dev where it comes
+# from that source, else (SDL2 over SDL3, from sdl2-compat) the newest libsdl2 source there is.
+sdl_source_version() {
+    if [ "$(dpkg-query -W -f='${source:Package}\n' libsdl2-dev | head -n 1)" = libsdl2 ]; then
+        package_version libsdl2-dev
+    else
+        private_apt apt-cache showsrc libsdl2 | sed -n 's/^Version: //p' | sort -V | tail -n 1
+    fi
+}
+
+# SDL2, static, built with TOOLCHAIN from Debian's libsdl2 source and cached under its version
+# as $CACHE/sdl2-NAME-VERSION. Sets SDL_PREFIX.
+sdl_from_source() {
+    local toolchain=$1 name=$2 version
+    private_apt apt-get --version >/dev/null
+    version=$(sdl_source_version)
+    SDL_PREFIX="$CACHE/sdl2-$name-$version"
+    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
+    echo "Building SDL2 $version for $name (several minutes, once)"
+    local work
+    work=$(mktemp -d)
+    (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
+        echo "apt-get source libsdl2=$version failed" >&2
+        return 1
+    }
+    cross_install "$toolchain" "$(ls -d "$work"/libsdl2-*/)" "$SDL_PREFIX" -DSDL_SHARED=OFF \
+        -DSDL_STATIC=ON -DSDL_TEST=OFF
+    rm -rf "$work"
+}

@@ -4,8 +4,9 @@
 #                                  sanitizer and Clang builds on the unit and SDL-layer tests and
 #                                  one real-window picture, Clang with -ffast-math and GCC with
 #                                  -Ofast on the unit tests, the project taken in by another one,
-#                                  big-endian s390x, the Windows build under Wine, the benchmarks
-#                                  once, and the release route on Debian 13 and testing in chroots
+#                                  big-endian s390x, the Windows build under Wine, the page in
+#                                  headless Chromium, the benchmarks once, and the release route
+#                                  on Debian 13 and testing in chroots
 #   bash scripts/test.sh release   the release build and its tests only (unit, SDL layer, X11,
 #                                  Wayland, install): what each release's chroot runs
 set -euo pipefail
@@ -21,7 +22,7 @@ hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 
 rm -f build/release/sdl-seen-*.txt
 build_preset release
-run_ctest --preset release -LE 'picture|wine'
+run_ctest --preset release -LE 'picture|wine|web'
 # Which SDL, video driver and renderer the real-window tests ran on.
 cat build/release/sdl-seen-*.txt
 [ "$scope" = release ] && exit 0
@@ -51,11 +52,15 @@ run_ctest --test-dir "$subproject"
 bash scripts/bigendian.sh
 
 # The Windows build: cross-built, packed, and tested under Wine, where the release has Wine.
-if apt-cache policy wine 2>/dev/null | grep -q '^ *Candidate: [0-9]'; then
+wine_candidate=$(apt-cache policy wine 2>/dev/null | sed -n 's/^ *Candidate: //p')
+if [ -n "$wine_candidate" ] && [ "$wine_candidate" != "(none)" ]; then
     bash scripts/windows.sh test
 else
     echo "No Windows build: this release's archive has no Wine to test it with"
 fi
+
+# The page for the browser, built with Emscripten and tested in headless Chromium.
+bash scripts/web.sh test
 
 # Benchmarks: once each with a minimal time so that they cannot rot; nothing is asserted of speed.
 # Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.

@@ -11,68 +11,17 @@ WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-6
                   libsdl2-dev libgtest-dev wine wine64)
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 
-# Configures, builds and installs a CMake project for Windows into PREFIX, which appears only
-# once the install is complete.
-cross_install() {
-    local source=$1 prefix=$2
-    shift 2
-    local build
-    build=$(mktemp -d)
-    mkdir -p "$(dirname "$prefix")"
-    rm -rf "$prefix.partial"
-    cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix.partial" "$@" >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
-        cmake --install "$build" >>"$build.log" 2>&1 || {
-        cat "$build.log" >&2
-        return 1
-    }
-    rm -rf "$build" "$build.log"
-    rm -rf "$prefix"
-    mv "$prefix.partial" "$prefix"
-}
-
-# The version of Debian's classic SDL2 source to build: the machine's libsdl2-dev where it comes
-# from that source, else (SDL2 over SDL3, from sdl2-compat) the newest libsdl2 source there is.
-sdl_source_version() {
-    if [ "$(dpkg-query -W -f='${source:Package}\n' libsdl2-dev | head -n 1)" = libsdl2 ]; then
-        package_version libsdl2-dev
-    else
-        private_apt apt-cache showsrc libsdl2 | sed -n 's/^Version: //p' | sort -V | tail -n 1
-    fi
-}
-
-# SDL2 for MinGW, static, from Debian's libsdl2 source, cached under its version. Sets
-# SDL_PREFIX.
-sdl_for_windows() {
-    local version
-    private_apt apt-get --version >/dev/null
-    version=$(sdl_source_version)
-    SDL_PREFIX="$CACHE/sdl2-mingw-$version"
-    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
-    echo "Building SDL2 $version for Windows (a few minutes, once)"
-    local work
-    work=$(mktemp -d)
-    (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
-        echo "apt-get source libsdl2=$version failed" >&2
-        return 1
-    }
-    cross_install "$(ls -d "$work"/libsdl2-*/)" "$SDL_PREFIX" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-        -DSDL_TEST=OFF
-    rm -rf "$work"
-}
-
 # GoogleTest for MinGW from the sources libgtest-dev installs, cached under its version. Sets
 # GTEST_PREFIX.
 gtest_for_windows() {
     GTEST_PREFIX="$CACHE/gtest-mingw-$(package_version libgtest-dev)"
     [ -d "$GTEST_PREFIX/lib/cmake/GTest" ] && return 0
     echo "Building GoogleTest for Windows"
-    cross_install /usr/src/googletest "$GTEST_PREFIX"
+    cross_install "$TOOLCHAIN" /usr/src/googletest "$GTEST_PREFIX"
 }
 
 need_packages "${WINDOWS_PACKAGES[@]}"
-sdl_for_windows
+sdl_from_source "$TOOLCHAIN" mingw
 gtest_for_windows
 export SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" GTest_DIR="$GTEST_PREFIX/lib/cmake/GTest"
 export WINEDEBUG=-all

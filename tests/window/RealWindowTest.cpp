@@ -21,25 +21,12 @@
 #include "Process.h"
 #include "X11Desktop.h"
 #include "fractal/Newton.h"
+#include "harness/ExpectedImage.h"
 
 namespace {
 
 constexpr double kShowTimeout = 30;   // start-up, sanitizers and Wine included
 constexpr double kDrawTimeout = 120;  // a full drawing takes a few seconds
-const uint32_t kRgb[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
-
-// The picture the program's own iteration computes, as the desktop shows it.
-const CImage& Expected() {
-    static const CImage image = [] {
-        CImage expected;
-        expected.width = kPictureWidth;
-        expected.height = kPictureHeight;
-        for (int color : Computed().color)
-            expected.rgb.push_back(kRgb[color]);
-        return expected;
-    }();
-    return image;
-}
 
 // The number of rows drawn so far; fails the test if a black row lies between drawn ones or a
 // drawn row differs from the computed picture.

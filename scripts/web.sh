@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the program for the browser with Debian's Emscripten: build/web/ then holds the page
+# (newton-fractal.html), its script and its WebAssembly module, ready to be served as static
+# files. SDL2 is built for Emscripten from Debian's own libsdl2 source package, once, and cached
+# outside the clone under its version (a quarter of an hour on two cores: most of it is SDL's
+# configure checks, each an Emscripten link).
+#   bash scripts/web.sh         installs what is missing and builds build/web/
+#   bash scripts/web.sh test    the same, then the page's tests in headless Chromium
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+WEB_PACKAGES=(cmake make emscripten dpkg-dev libsdl2-dev)
+TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+# Emscripten's optimising link needs acorn, which a Node.js from outside Debian finds only here.
+export NODE_PATH=/usr/share/nodejs
+
+need_packages "${WEB_PACKAGES[@]}"
+sdl_from_source "$TOOLCHAIN" emscripten
+export SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2"
+build_preset web
+echo "$ROOT/build/web/newton-fractal.html"
+
+if [ "${1:-}" = test ]; then
+    need_packages "${RUN_PACKAGES[@]}" chromium python3-websocket python3-pil
+    build_preset release
+    run_ctest --preset release -L web
+fi
