@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the real program on each desktop, RUNS times (default 5), the desktops taking turns:
-# the Linux binary on X11 (Xvfb) and Wayland (headless sway), and the Windows executable under
-# Wine when build/windows has one (scripts/windows.sh makes it). Each run starts its own display
+# the Linux binary on X11 (Xvfb) and Wayland (headless sway), the Windows executable under Wine
+# when build/windows has one (scripts/windows.sh makes it), and the page in headless Chromium
+# when build/web has one (scripts/web.sh). Each run starts its own display
 # server; bench/DesktopMeasure.cpp says what the three figures are. Prints every run, then the
 # median, minimum and maximum of each figure per desktop. Needs a release build.
 set -euo pipefail
@@ -17,12 +18,31 @@ if [ -f "$ROOT/build/windows/newton-fractal.exe" ]; then
     programs[wine]="$ROOT/build/windows/newton-fractal.exe"
     desktops+=(wine)
 fi
+# The page in headless Chromium, when scripts/web.sh has built it: only the time to the complete
+# picture, from the page's navigation, as the page's test reads it back.
+if [ -f "$ROOT/build/web/newton-fractal.html" ] && command -v chromium >/dev/null; then
+    desktops+=(browser)
+fi
+
+measure_once() {
+    local desktop=$1
+    if [ "$desktop" = browser ]; then
+        local seconds
+        seconds=$(/usr/bin/python3 "$ROOT/tests/web/page_test.py" "$ROOT/build/web" \
+            "$ROOT/build/release/tests/expected_picture" 2>&1 |
+            sed -n 's/^complete picture in the page after \([0-9.]*\) s.*/\1/p')
+        [ -n "$seconds" ] || { echo "the page did not complete" >&2; return 1; }
+        echo "$seconds - -"
+        return 0
+    fi
+    "$measure" "$desktop" "${programs[$desktop]}" "$IDLE_SECONDS"
+}
 
 results=()
 printf '%-8s %-4s %10s %10s %10s\n' desktop run complete peak_rss idle_cpu
 for run in $(seq "$RUNS"); do
     for desktop in "${desktops[@]}"; do
-        figures=$("$measure" "$desktop" "${programs[$desktop]}" "$IDLE_SECONDS")
+        figures=$(measure_once "$desktop")
         printf '%-8s %-4s %10s %10s %10s\n' "$desktop" "$run" $figures
         results+=("$desktop $figures")
     done
@@ -36,6 +56,10 @@ summary() {
 }
 printf 'median (min-max) over %s runs\n' "$RUNS"
 for desktop in "${desktops[@]}"; do
+    if [ "$desktop" = browser ]; then
+        printf '%-8s complete %s s\n' "$desktop" "$(summary "$desktop" 2)"
+        continue
+    fi
     printf '%-8s complete %s s   peak_rss %s MiB   idle_cpu %s CPU s per s\n' "$desktop" \
         "$(summary "$desktop" 2)" "$(summary "$desktop" 3)" "$(summary "$desktop" 4)"
 done
