@@ -3,7 +3,7 @@
 # fresh chroot made from Debian's archive with that release's own packages only, a git clone of
 # the commit under test (HEAD) inside it, then `bash scripts/run.sh` (no display: the picture is
 # saved to a PNG) and `bash scripts/test.sh release` (the release build with the unit, SDL-layer,
-# X11, Wayland and install tests). Needs root.
+# X11, Wayland and install tests). Needs root (the test command runs it with sudo otherwise).
 #   bash scripts/releases.sh [SUITE...]        default: trixie (Debian 13) and testing
 #   NEWTON_REFRESH=1 bash scripts/releases.sh  makes the cached base systems anew
 #   NEWTON_MEASURE=N bash scripts/releases.sh  also runs bench/measure.sh N times in each, and

@@ -75,4 +75,4 @@ build/release/bench/newton_bench --benchmark_min_time=$min_time
 RUNS=1 IDLE_SECONDS=1 bash bench/measure.sh
 
 # The same route on the Debian releases users have today, each in a fresh chroot.
-bash scripts/releases.sh
+as_root bash scripts/releases.sh
