@@ -13,6 +13,7 @@ export APT_ARCH=s390x
 # TARGET_ROOT.
 target_root() {
     local sdl gtest
+    private_apt_update
     sdl=$(private_apt apt-cache policy libsdl2-dev | sed -n 's/^ *Candidate: //p')
     gtest=$(private_apt apt-cache policy libgtest-dev | sed -n 's/^ *Candidate: //p')
     TARGET_ROOT="$CACHE/s390x-root-sdl2-$sdl-gtest-$gtest"
@@ -21,8 +22,7 @@ target_root() {
     local debs
     debs=$(mktemp -d)
     # libSDL2, the C++ runtime and what they load, with no essential packages; the headers
-    # without their own
-    # dependencies, which only a native s390x build would need.
+    # without their own dependencies, which only a native s390x build would need.
     private_apt apt-get -qq -y -d --no-install-recommends -o pkgCacheGen::Essential=none \
         -o "Dir::Cache::archives=$debs" install libsdl2-2.0-0 libstdc++6 libgtest-dev >/dev/null
     (cd "$debs" && private_apt apt-get -qq download libsdl2-dev >/dev/null)

@@ -114,37 +114,45 @@ package_version() {
     dpkg-query -W -f='${Version}\n' "$1" | head -n 1
 }
 
-# Runs TOOL (apt-get or apt-cache) with sources, lists and downloads of its own under
-# $CACHE/apt: the suites the machine installs from, as binary and source entries, for the
-# architecture APT_ARCH (the machine's own by default), and no installed packages. The machine's
-# apt configuration and lists are left as they are. The first call in a shell fetches the lists.
+# apt's options for sources, lists and downloads of the scripts' own under $CACHE/apt: the
+# suites the machine installs from, as binary and source entries, for the architecture APT_ARCH
+# (the machine's own by default), and no installed packages. The machine's apt configuration and
+# lists are left as they are.
+private_apt_options() {
+    local dir="$CACHE/apt/${APT_ARCH:-native}"
+    PRIVATE_APT_DIR=$dir
+    PRIVATE_APT=(-o "Dir::Etc::SourceList=$dir/sources.list"
+                 -o "Dir::Etc::SourceParts=$dir/sources.list.d"
+                 -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
+                 -o "Dir::State::status=$dir/status" -o "APT::Sandbox::User=$(id -un)")
+    [ -z "${APT_ARCH:-}" ] || PRIVATE_APT+=(-o "APT::Architecture=$APT_ARCH"
+                                            -o "APT::Architectures::=$APT_ARCH")
+}
+
+# Writes those sources and fetches their lists; call it once before private_apt.
+private_apt_update() {
+    private_apt_options
+    local dir=$PRIVATE_APT_DIR file
+    mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
+    : >"$dir/status"
+    rm -f "$dir/sources.list.d/"*
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        sed -e 's/^Types:.*/Types: deb deb-src/' "$file" >"$dir/sources.list.d/${file##*/}"
+    done
+    : >"$dir/sources.list"
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
+    fi
+    apt-get "${PRIVATE_APT[@]}" update -qq >/dev/null
+}
+
+# Runs TOOL (apt-get or apt-cache) with the private sources.
 private_apt() {
     local tool=$1
     shift
-    local dir="$CACHE/apt/${APT_ARCH:-native}"
-    local options=(-o "Dir::Etc::SourceList=$dir/sources.list"
-                   -o "Dir::Etc::SourceParts=$dir/sources.list.d"
-                   -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
-                   -o "Dir::State::status=$dir/status" -o "APT::Sandbox::User=$(id -un)")
-    [ -z "${APT_ARCH:-}" ] || options+=(-o "APT::Architecture=$APT_ARCH"
-                                        -o "APT::Architectures::=$APT_ARCH")
-    if [ "${PRIVATE_APT_READY:-}" != "$dir" ]; then
-        mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
-        : >"$dir/status"
-        rm -f "$dir/sources.list.d/"*
-        local file
-        for file in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$file" ] || continue
-            sed -e 's/^Types:.*/Types: deb deb-src/' "$file" >"$dir/sources.list.d/${file##*/}"
-        done
-        : >"$dir/sources.list"
-        if [ -f /etc/apt/sources.list ]; then
-            sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
-        fi
-        apt-get "${options[@]}" update -qq >/dev/null
-        PRIVATE_APT_READY=$dir
-    fi
-    "$tool" "${options[@]}" "$@"
+    private_apt_options
+    "$tool" "${PRIVATE_APT[@]}" "$@"
 }
 
 # Configures, builds and installs a CMake project with TOOLCHAIN into PREFIX, which appears only
@@ -182,7 +190,7 @@ sdl_source_version() {
 # as $CACHE/sdl2-NAME-VERSION. Sets SDL_PREFIX.
 sdl_from_source() {
     local toolchain=$1 name=$2 version
-    private_apt apt-get --version >/dev/null
+    private_apt_update
     version=$(sdl_source_version)
     SDL_PREFIX="$CACHE/sdl2-$name-$version"
     [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0

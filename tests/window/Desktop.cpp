@@ -13,13 +13,12 @@ bool CDesktop::WaitComplete(CImage& image, double timeoutSeconds) {
 }
 
 std::string FirstMissing(const std::vector<std::string>& tools) {
+    const char* path = getenv("PATH");
     for (const std::string& tool : tools) {
-        bool found = tool.find('/') != std::string::npos && access(tool.c_str(), X_OK) == 0;
-        const char* path = getenv("PATH");
+        bool found = false;
         std::istringstream dirs(path != nullptr ? path : "");
         for (std::string dir; !found && std::getline(dirs, dir, ':');)
-            found = tool.find('/') == std::string::npos &&
-                    access((dir + "/" + tool).c_str(), X_OK) == 0;
+            found = access((dir + "/" + tool).c_str(), X_OK) == 0;
         if (!found)
             return tool;
     }

@@ -41,7 +41,7 @@ class CDesktop {
     bool WaitComplete(CImage& image, double timeoutSeconds);
 };
 
-// The first of tools that is not an executable on PATH (or, with a slash, at that path), or "".
+// The first of tools that is not an executable on PATH, or "".
 std::string FirstMissing(const std::vector<std::string>& tools);
 
 // Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway) or "wine" (the Windows

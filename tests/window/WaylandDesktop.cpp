@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "harness/ExpectedImage.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +49,7 @@ bool RowIsProgramDrawn(const CImage& image, int y) {
         return false;
     for (int x = 0; x < image.width; x++) {
         const uint32_t pixel = image.At(x, y);
-        if (pixel != 0xFF0000 && pixel != 0x00FF00 && pixel != 0x0000FF && pixel != 0)
+        if (std::find(std::begin(kRgb), std::end(kRgb), pixel) == std::end(kRgb))
             return false;
     }
     return true;
