@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the real program on each desktop, RUNS times (default 5), the desktops taking turns:
 # the Linux binary on X11 (Xvfb) and Wayland (headless sway), the Windows executable under Wine
-# when build/windows has one (scripts/windows.sh makes it), and the page in headless Chromium
-# when build/web has one (scripts/web.sh). Each run starts its own display
+# when scripts/windows.sh has built one, and the page in headless Chromium when scripts/web.sh
+# has built it. Each run starts its own display
 # server; bench/DesktopMeasure.cpp says what the three figures are. Prints every run, then the
 # median, minimum and maximum of each figure per desktop. Needs a release build.
 set -euo pipefail
@@ -14,13 +14,20 @@ measure="$ROOT/build/release/bench/desktop_measure"
 declare -A programs=([x11]="$ROOT/build/release/newton-fractal"
                      [wayland]="$ROOT/build/release/newton-fractal")
 desktops=(x11 wayland)
-if [ -f "$ROOT/build/windows/newton-fractal.exe" ]; then
-    programs[wine]="$ROOT/build/windows/newton-fractal.exe"
+# The Windows executable and the page that scripts/windows.sh and scripts/web.sh built and named
+# in the release build, when they did.
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$ROOT/build/release/CMakeCache.txt"
+}
+windows_exe=$(cached NEWTON_WINDOWS_EXE)
+web_dir=$(cached NEWTON_WEB_DIR)
+if [ -n "$windows_exe" ] && [ -f "$windows_exe" ]; then
+    programs[wine]=$windows_exe
     desktops+=(wine)
 fi
-# The page in headless Chromium, when scripts/web.sh has built it: only the time to the complete
-# picture, from the page's navigation, as the page's test reads it back.
-if [ -f "$ROOT/build/web/newton-fractal.html" ] && command -v chromium >/dev/null; then
+# The page in headless Chromium: only the time to the complete picture, from the page's
+# navigation, as the page's test reads it back.
+if [ -n "$web_dir" ] && [ -f "$web_dir/newton-fractal.html" ] && command -v chromium >/dev/null; then
     desktops+=(browser)
 fi
 
@@ -28,7 +35,7 @@ measure_once() {
     local desktop=$1
     if [ "$desktop" = browser ]; then
         local seconds
-        seconds=$(/usr/bin/python3 "$ROOT/tests/web/page_test.py" "$ROOT/build/web" \
+        seconds=$(/usr/bin/python3 "$ROOT/tests/web/page_test.py" "$web_dir" \
             "$ROOT/build/release/tests/expected_picture" 2>&1 |
             sed -n 's/^complete picture in the page after \([0-9.]*\) s.*/\1/p')
         [ -n "$seconds" ] || { echo "the page did not complete" >&2; return 1; }

@@ -38,12 +38,21 @@ elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(PREPEND NEWTON_IEEE_OPTIONS -fno-fast-math)
     list(PREPEND NEWTON_IEEE_LINK_OPTIONS -fno-fast-math)
-    # GCC has no negation of -Ofast at link time, but a later optimisation level replaces it;
-    # -O3 is -Ofast's level without its fast-math (and matters only to link-time optimisation).
-    string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
-    if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}} ${CMAKE_EXE_LINKER_FLAGS}"
-       MATCHES "(^| )-Ofast( |$)")
-      list(APPEND NEWTON_IEEE_LINK_OPTIONS -O3)
+  endif()
+  # Neither GCC nor Clang has a negation of -Ofast at link time (Clang still adds crtfastmath
+  # after a later -fno-unsafe-math-optimizations), but a later optimisation level replaces it;
+  # -O3 is -Ofast's level without its fast-math (and matters only to link-time optimisation).
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}} ${CMAKE_EXE_LINKER_FLAGS}"
+     MATCHES "(^| )-Ofast( |$)")
+    list(APPEND NEWTON_IEEE_LINK_OPTIONS -O3)
+    # Clang 19 and later call -Ofast deprecated: the packager's flag, not this project's warning.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      include(CheckCXXCompilerFlag)
+      check_cxx_compiler_flag(-Wno-deprecated-ofast NEWTON_HAS_WNO_DEPRECATED_OFAST)
+      if(NEWTON_HAS_WNO_DEPRECATED_OFAST)
+        list(APPEND NEWTON_WARNING_OPTIONS -Wno-deprecated-ofast)
+      endif()
     endif()
   endif()
 endif()

@@ -9,31 +9,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_packages cmake make g++-s390x-linux-gnu qemu-user dpkg-dev
 export APT_ARCH=s390x
 
-# The s390x packages that the tests link and run with, unpacked into one folder. Sets
+# The s390x packages that the tests link and run with, unpacked into one folder of the cache
+# under their versions: libSDL2, the C++ runtime and what they load, and the headers. Sets
 # TARGET_ROOT.
 target_root() {
-    local sdl gtest
     private_apt_update
-    sdl=$(private_apt apt-cache policy libsdl2-dev | sed -n 's/^ *Candidate: //p')
-    gtest=$(private_apt apt-cache policy libgtest-dev | sed -n 's/^ *Candidate: //p')
+    local sdl gtest
+    sdl=$(candidate_version libsdl2-dev)
+    gtest=$(candidate_version libgtest-dev)
     TARGET_ROOT="$CACHE/s390x-root-sdl2-$sdl-gtest-$gtest"
-    [ -d "$TARGET_ROOT" ] && return 0
-    echo "Unpacking Debian's s390x SDL2 $sdl and GoogleTest $gtest"
-    local debs
-    debs=$(mktemp -d)
-    # libSDL2, the C++ runtime and what they load, with no essential packages; the headers
-    # without their own dependencies, which only a native s390x build would need.
-    private_apt apt-get -qq -y -d --no-install-recommends -o pkgCacheGen::Essential=none \
-        -o "Dir::Cache::archives=$debs" install libsdl2-2.0-0 libstdc++6 libgtest-dev >/dev/null
-    (cd "$debs" && private_apt apt-get -qq download libsdl2-dev >/dev/null)
-    rm -rf "$TARGET_ROOT.partial"
-    local deb
-    for deb in "$debs"/*.deb; do
-        dpkg-deb -x "$deb" "$TARGET_ROOT.partial"
-    done
-    mkdir -p "$TARGET_ROOT.partial/usr/bin"  # SDL's CMake file checks that it exists
-    rm -rf "$debs"
-    mv "$TARGET_ROOT.partial" "$TARGET_ROOT"
+    [ -d "$TARGET_ROOT" ] || echo "Unpacking Debian's s390x SDL2 $sdl and GoogleTest $gtest"
+    cache_entry "$TARGET_ROOT" unpack_packages libsdl2-2.0-0 libstdc++6 libgtest-dev \
+        --bare libsdl2-dev
 }
 
 target_root

@@ -1,6 +1,7 @@
 # Helpers shared by the run and test commands. Source it; do not run it.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export ROOT
 
 # What the program needs to build and run.
 RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
@@ -8,8 +9,49 @@ RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
 # What the tests and benchmarks need on top.
 TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian groff-base sway grim)
 
+# Runs a command as root, through sudo when needed; sudo would drop the scripts' own settings,
+# so those that are set are passed on.
 as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+        return
+    fi
+    local name settings=()
+    for name in NEWTON_CACHE NEWTON_REFRESH NEWTON_MEASURE CI; do
+        [ -z "${!name:-}" ] || settings+=("$name=${!name}")
+    done
+    sudo env "${settings[@]}" "$@"
+}
+
+# How long an apt command waits for another apt (a boot-time upgrade, an open package manager)
+# to let go of its locks before it gives up.
+APT_LOCK_SECONDS=${APT_LOCK_SECONDS:-600}
+
+# Runs COMMAND (an apt-get command line, as_root allowed in front) again every few seconds while
+# it fails only because another apt holds a lock, for up to APT_LOCK_SECONDS; apt-get update has
+# no waiting of its own. A failure ends with a line that says what failed.
+apt_get() {
+    local errors end status
+    errors=$(mktemp)
+    end=$((SECONDS + APT_LOCK_SECONDS))
+    while :; do
+        status=0
+        "$@" 2>"$errors" || status=$?
+        if [ "$status" -eq 0 ]; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return 0
+        fi
+        grep -q "Could not get lock" "$errors" && [ "$SECONDS" -lt "$end" ] || break
+        sleep 5
+    done
+    cat "$errors" >&2
+    local why=""
+    grep -q "Could not get lock" "$errors" &&
+        why="; another apt held its lock for more than $APT_LOCK_SECONDS s"
+    rm -f "$errors"
+    echo "FAIL: $* (status $status$why)" >&2
+    return 1
 }
 
 # Installs the named Debian packages that are not installed yet.
@@ -22,9 +64,9 @@ need_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    apt_get as_root apt-get update -qq
+    apt_get as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # Configures and builds one preset, with warnings as errors; the build log shows only on failure.
@@ -41,12 +83,13 @@ build_preset() {
     fi
 }
 
-# Runs ctest with the given arguments and fails when any test was skipped or not run: a test
-# that skips where a tool is missing proves nothing, and nothing proven here may become optional.
+# Runs ctest with the given arguments and fails when any test was skipped or not run, or when
+# the arguments select no test at all: a test that skips where a tool is missing proves nothing,
+# and nothing proven here may become optional.
 run_ctest() {
     local log status=0
     log=$(mktemp)
-    ctest "$@" 2>&1 | tee "$log" || status=$?
+    ctest --no-tests=error "$@" 2>&1 | tee "$log" || status=$?
     if grep -q -e '\*\*\*Skipped' -e '\*\*\*Not Run' "$log"; then
         echo "FAIL: tests were skipped or not run (see above)" >&2
         status=1
@@ -108,6 +151,13 @@ elif [ "$(id -u)" -eq 0 ]; then
 else
     CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/newton-fractal
 fi
+export CACHE
+
+# Wine, wherever the scripts and tests run it, keeps its prefix (registry and C: drive) in the
+# cache rather than in ~/.wine, adds nothing to the user's menus (no menu builder) and offers no
+# Mono or Gecko, and is quiet.
+export WINEPREFIX="$CACHE/wine" WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d"
+export WINEDEBUG=-all
 
 # The installed version of a package, once even where several architectures have it.
 package_version() {
@@ -129,22 +179,27 @@ private_apt_options() {
                                             -o "APT::Architectures::=$APT_ARCH")
 }
 
-# Writes those sources and fetches their lists; call it once before private_apt.
+# Writes those sources and fetches their lists; call it once before private_apt. Runs that share
+# the cache take turns: this holds the lists' lock alone, private_apt shares it.
 private_apt_update() {
     private_apt_options
-    local dir=$PRIVATE_APT_DIR file
-    mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
-    : >"$dir/status"
-    rm -f "$dir/sources.list.d/"*
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        sed -e 's/^Types:.*/Types: deb deb-src/' "$file" >"$dir/sources.list.d/${file##*/}"
-    done
-    : >"$dir/sources.list"
-    if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
-    fi
-    apt-get "${PRIVATE_APT[@]}" update -qq >/dev/null
+    local dir=$PRIVATE_APT_DIR
+    mkdir -p "$dir"
+    (
+        flock 9
+        mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
+        : >"$dir/status"
+        rm -f "$dir/sources.list.d/"*
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$file" ] || continue
+            sed -e 's/^Types:.*/Types: deb deb-src/' "$file" >"$dir/sources.list.d/${file##*/}"
+        done
+        : >"$dir/sources.list"
+        if [ -f /etc/apt/sources.list ]; then
+            sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
+        fi
+        apt_get apt-get "${PRIVATE_APT[@]}" update -qq >/dev/null
+    ) 9>"$dir.lock"
 }
 
 # Runs TOOL (apt-get or apt-cache) with the private sources.
@@ -152,28 +207,48 @@ private_apt() {
     local tool=$1
     shift
     private_apt_options
-    "$tool" "${PRIVATE_APT[@]}" "$@"
+    flock -s "$PRIVATE_APT_DIR.lock" "$tool" "${PRIVATE_APT[@]}" "$@"
 }
 
-# Configures, builds and installs a CMake project with TOOLCHAIN into PREFIX, which appears only
-# once the install is complete.
+# Makes the cache entry PATH once for every run that shares the cache: under a lock on
+# PATH.lock, MAKER runs with its ARGUMENTS and then a new folder beside PATH, and that folder
+# becomes PATH in one rename, only when MAKER succeeded; a run that finds PATH uses it as it is.
+# CACHE_ANEW=1 makes it again. MAKER runs in a bash of its own with this script's functions and
+# the exported variables, under set -e: its first failing step ends it, also where the caller
+# runs with set -e suspended (after || or in an if).
+cache_entry() {
+    local path=$1
+    shift
+    [ -e "$path" ] && [ -z "${CACHE_ANEW:-}" ] && return 0
+    mkdir -p "$(dirname "$path")"
+    (
+        flock 9
+        [ -z "${CACHE_ANEW:-}" ] || rm -rf "$path"
+        [ -e "$path" ] && exit 0
+        work=$(mktemp -d "$path.making.XXXXXX")
+        trap 'rm -rf "$work"' EXIT
+        bash -c "$(declare -f)"'
+            set -euo pipefail
+            "$@"' maker "$@" "$work" || exit 1
+        mv -T "$work" "$path"
+    ) 9>"$path.lock"
+}
+
+# Configures, builds and installs a CMake project with TOOLCHAIN from SOURCE into PREFIX, the
+# last argument; the arguments between are CMake options.
 cross_install() {
-    local toolchain=$1 source=$2 prefix=$3
-    shift 3
-    local build
+    local toolchain=$1 source=$2 prefix=${*: -1}
+    local options=("${@:3:$#-3}") build
     build=$(mktemp -d)
-    mkdir -p "$(dirname "$prefix")"
-    rm -rf "$prefix.partial"
     cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix.partial" "$@" >"$build.log" 2>&1 &&
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$build.log" 2>&1 &&
         cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
         cmake --install "$build" >>"$build.log" 2>&1 || {
         cat "$build.log" >&2
+        rm -rf "$build" "$build.log"
         return 1
     }
     rm -rf "$build" "$build.log"
-    rm -rf "$prefix"
-    mv "$prefix.partial" "$prefix"
 }
 
 # The version of Debian's classic SDL2 source to build: the machine's libsdl2-dev where it comes
@@ -186,6 +261,21 @@ sdl_source_version() {
     fi
 }
 
+# Builds SDL2 VERSION, static, with TOOLCHAIN from Debian's libsdl2 source into PREFIX.
+sdl_build() {
+    local toolchain=$1 version=$2 prefix=$3 work
+    echo "Building SDL2 $version in $prefix (several minutes, once)"
+    work=$(mktemp -d)
+    (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
+        echo "apt-get source libsdl2=$version failed" >&2
+        rm -rf "$work"
+        return 1
+    }
+    cross_install "$toolchain" "$(ls -d "$work"/libsdl2-*/)" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+        -DSDL_TEST=OFF "$prefix" || { rm -rf "$work"; return 1; }
+    rm -rf "$work"
+}
+
 # SDL2, static, built with TOOLCHAIN from Debian's libsdl2 source and cached under its version
 # as $CACHE/sdl2-NAME-VERSION. Sets SDL_PREFIX.
 sdl_from_source() {
@@ -193,15 +283,46 @@ sdl_from_source() {
     private_apt_update
     version=$(sdl_source_version)
     SDL_PREFIX="$CACHE/sdl2-$name-$version"
-    [ -f "$SDL_PREFIX/lib/cmake/SDL2/SDL2Config.cmake" ] && return 0
-    echo "Building SDL2 $version for $name (several minutes, once)"
-    local work
-    work=$(mktemp -d)
-    (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
-        echo "apt-get source libsdl2=$version failed" >&2
-        return 1
-    }
-    cross_install "$toolchain" "$(ls -d "$work"/libsdl2-*/)" "$SDL_PREFIX" -DSDL_SHARED=OFF \
-        -DSDL_STATIC=ON -DSDL_TEST=OFF
-    rm -rf "$work"
+    cache_entry "$SDL_PREFIX" sdl_build "$toolchain" "$version"
+}
+
+# Unpacks Debian's packages for architecture APT_ARCH into ROOT_DIR, the last argument: each
+# named package with what it needs to run (no essential packages: the host's qemu-user runs
+# them with this folder as their root), and, after a --bare, packages without their
+# dependencies (headers, which only a native build would need).
+unpack_packages() {
+    local root=${*: -1} debs package bare=()
+    local packages=("${@:1:$#-1}")
+    debs=$(mktemp -d)
+    local with=()
+    for package in "${packages[@]}"; do
+        if [ "$package" = --bare ]; then
+            bare=(yes)
+        elif [ ${#bare[@]} -gt 0 ]; then
+            bare+=("$package")
+        else
+            with+=("$package")
+        fi
+    done
+    private_apt apt-get -qq -y -d --no-install-recommends -o pkgCacheGen::Essential=none \
+        -o "Dir::Cache::archives=$debs" install "${with[@]}" >/dev/null
+    [ ${#bare[@]} -le 1 ] ||
+        (cd "$debs" && private_apt apt-get -qq download "${bare[@]:1}" >/dev/null)
+    local deb
+    for deb in "$debs"/*.deb; do
+        dpkg-deb -x "$deb" "$root"
+    done
+    rm -rf "$debs"
+    # Newer releases keep the loader and libraries under /usr only (merged /usr): the links that
+    # their base system would have.
+    local dir
+    for dir in lib lib64 bin sbin; do
+        [ -d "$root/usr/$dir" ] && [ ! -e "$root/$dir" ] && ln -s "usr/$dir" "$root/$dir"
+    done
+    mkdir -p "$root/usr/bin"  # SDL's CMake file checks that it exists
+}
+
+# The candidate version of PACKAGE in the private sources.
+candidate_version() {
+    private_apt apt-cache policy "$1" | sed -n 's/^ *Candidate: //p'
 }

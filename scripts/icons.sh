@@ -11,7 +11,7 @@ for size in 48 64 128 256; do
     mkdir -p "$ROOT/packaging/icons/$size"
     actions+=(icon "$size" "$ROOT/packaging/icons/$size/newton-fractal.png")
 done
-start_xvfb
 trap stop_xvfb EXIT
+start_xvfb
 drive_program "$ROOT/build/release/newton-fractal" "$ROOT/build/release/tests/xwindow" wait \
     "${actions[@]}" close

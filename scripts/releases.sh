@@ -1,91 +1,53 @@
 #!/usr/bin/env bash
 # Runs the README's two commands, as a new user would, on other Debian releases: for each, a
-# fresh chroot made from Debian's archive with that release's own packages only, a git clone of
-# the commit under test (HEAD) inside it, then `bash scripts/run.sh` (no display: the picture is
-# saved to a PNG) and `bash scripts/test.sh release` (the release build with the unit, SDL-layer,
-# X11, Wayland and install tests). Needs root (the test command runs it with sudo otherwise).
+# fresh chroot made from Debian's archive with the suites a default install of that release has
+# (the release, its updates and its security updates), a git clone of the commit under test
+# (HEAD) inside it, then `bash scripts/run.sh` (no display: the picture is saved to a PNG) and
+# `bash scripts/test.sh release` (the release build with the unit, SDL-layer, X11, Wayland and
+# install tests). Needs root (the test command runs it with sudo otherwise).
 #   bash scripts/releases.sh [SUITE...]        default: trixie (Debian 13) and testing
 #   NEWTON_REFRESH=1 bash scripts/releases.sh  makes the cached base systems anew
 #   NEWTON_MEASURE=N bash scripts/releases.sh  also runs bench/measure.sh N times in each, and
 #                                              shows what its SDL does with no window to be had
+#   NEWTON_COMMIT=REV bash scripts/releases.sh runs commit REV instead of HEAD
+#   NEWTON_SCOPE=all bash scripts/releases.sh  runs the whole test command in each
 # Each release's minimal base system (mmdebstrap) is cached as a tarball, and the packages its
-# chroots download are kept beside it, in $CACHE/releases/.
+# chroots download are kept beside it, in $CACHE/releases/. Each chroot lives in /var/tmp while
+# it runs, in a mount and PID namespace of its own: whatever way its run ends, its mounts and
+# every process started in it end with it, and the folder is then removed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "releases.sh makes chroots: run it as root" >&2; exit 1; }
-need_packages mmdebstrap git
-MIRROR=http://deb.debian.org/debian
-COMMIT=$(git -C "$ROOT" rev-parse HEAD)
-suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(trixie testing)
+export MIRROR=http://deb.debian.org/debian SECURITY=http://deb.debian.org/debian-security
 
-# The cached base system of SUITE: minbase with git and certificates. Sets BASE.
-base_system() {
-    local suite=$1
-    BASE="$CACHE/releases/$suite.tar"
-    [ -f "$BASE" ] && [ -z "${NEWTON_REFRESH:-}" ] && return 0
-    echo "Making a $suite base system"
-    mkdir -p "$CACHE/releases"
-    # Testing's Release file may be past its Valid-Until in a snapshot of the archive.
-    mmdebstrap --quiet --mode=root --variant=minbase --include=git,ca-certificates \
-        --aptopt='Acquire::Check-Valid-Until "false"' "$suite" "$BASE.partial.tar" \
-        "deb $MIRROR $suite main"
-    mv "$BASE.partial.tar" "$BASE"
-}
-
-# The chroot in use and what is mounted into it, newest last; cleaned up however the run ends.
-CHROOT=
-mounted=()
-remove_chroot() {
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount -l "${mounted[$i]}" 2>/dev/null || true
+# Inside the namespace (pid 1 there): unpacks the base system BASE into ROOT, mounts what the
+# tests need, clones COMMIT and runs the README's commands; every step that fails ends it.
+in_namespace() {
+    local suite=$1 base=$2 root=$3 commit=$4 summary=$5
+    tar -C "$root" -xf "$base"
+    mkdir -p "$root/proc" "$root/sys" "$root/dev"
+    mount -t proc proc "$root/proc"
+    local dir
+    for dir in sys dev dev/pts dev/shm; do
+        mkdir -p "$root/$dir"
+        mount --bind "/$dir" "$root/$dir"
     done
-    mounted=()
-    [ -n "$CHROOT" ] || return 0
-    # Never delete through a mount that is still there (the machine's /dev, or the cache).
-    if grep -q " $CHROOT/" /proc/mounts; then
-        echo "still mounted in $CHROOT; left in place" >&2
-    else
-        rm -rf --one-file-system "$CHROOT"
-    fi
-    CHROOT=
-}
-
-bind() {
-    mkdir -p "$2"
-    mount --bind "$1" "$2"
-    mounted+=("$2")
-}
-
-# Unpacks a fresh chroot of SUITE, runs the README's commands in it, and takes it away again.
-test_release() {
-    local suite=$1 root
-    base_system "$suite"
-    root=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX")
-    CHROOT=$root
-    tar -C "$root" -xf "$BASE"
-    mkdir -p "$root/proc" "$root/sys"
-    mount -t proc proc "$root/proc" && mounted+=("$root/proc")
-    bind /sys "$root/sys"
-    bind /dev "$root/dev"
-    bind /dev/pts "$root/dev/pts"
-    bind /dev/shm "$root/dev/shm"
     mkdir -p "$CACHE/releases/$suite-archives/partial"
-    bind "$CACHE/releases/$suite-archives" "$root/var/cache/apt/archives"
+    mount --bind "$CACHE/releases/$suite-archives" "$root/var/cache/apt/archives"
     git clone --quiet "$ROOT" "$root/root/newton-fractal"
-    git -C "$root/root/newton-fractal" checkout --quiet "$COMMIT"
-    echo "== Debian $suite: the README's commands on $(git -C "$ROOT" log -1 --format='%h %s' | cut -c1-60)"
+    git -C "$root/root/newton-fractal" checkout --quiet "$commit"
+    echo "== Debian $suite: the README's commands on $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"
     local status=0
     chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        CI="${CI:-}" NEWTON_MEASURE="${NEWTON_MEASURE:-}" bash -c 'set -e
+        CI="${CI:-}" NEWTON_MEASURE="${NEWTON_MEASURE:-}" SCOPE="${NEWTON_SCOPE:-release}" \
+        bash -c 'set -e
             cd /root/newton-fractal
             . /etc/os-release
             echo "$PRETTY_NAME"
             bash scripts/run.sh
             test -s newton-fractal.png
-            bash scripts/test.sh release
+            if [ "$SCOPE" = all ]; then bash scripts/test.sh; else bash scripts/test.sh release; fi
             if [ -n "${NEWTON_MEASURE:-}" ]; then
                 RUNS=$NEWTON_MEASURE bash bench/measure.sh
                 build/release/tests/window_tests --gtest_filter=Headless/* | grep "SDL  "
@@ -93,17 +55,68 @@ test_release() {
     # The SDL each desktop ran on, for the summary.
     local seen
     for seen in "$root"/root/newton-fractal/build/release/sdl-seen-*.txt; do
-        [ -f "$seen" ] && echo "$suite $(cat "$seen")" >>"$SUMMARY"
+        [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$summary"
     done
+    return "$status"
+}
+
+if [ "${1:-}" = --in-namespace ]; then
+    shift
+    in_namespace "$@"
+    exit
+fi
+
+need_packages mmdebstrap git util-linux
+COMMIT=$(git -C "$ROOT" rev-parse "${NEWTON_COMMIT:-HEAD}^{commit}" 2>/dev/null ||
+    echo "${NEWTON_COMMIT:-HEAD}")
+suites=("$@")
+[ ${#suites[@]} -gt 0 ] || suites=(trixie testing)
+
+# A minbase system of SUITE with git and certificates, made into FOLDER/base.tar; its apt sources
+# are the ones it was made from.
+make_base() {
+    local suite=$1 folder=$2
+    # Testing's Release file may be past its Valid-Until in a snapshot of the archive.
+    mmdebstrap --quiet --mode=root --variant=minbase --include=git,ca-certificates \
+        --aptopt='Acquire::Check-Valid-Until "false"' "$suite" "$folder/base.tar" \
+        "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main" \
+        "deb $SECURITY $suite-security main"
+}
+
+# The cached base system of SUITE. Sets BASE.
+base_system() {
+    local suite=$1
+    local folder="$CACHE/releases/$suite-base"
+    BASE="$folder/base.tar"
+    [ -e "$folder" ] && [ -z "${NEWTON_REFRESH:-}" ] || echo "Making a $suite base system"
+    CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$folder" make_base "$suite"
+}
+
+# A fresh chroot of SUITE, from BASE, in its own namespaces; the folder is removed once they are
+# gone. Called after ||, where bash stops nothing that fails: each step is checked here, and the
+# run inside is a process of its own, which stops at its first failing step.
+test_release() {
+    local suite=$1 root status=0
+    root=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
+    unshare --mount --pid --fork --kill-child --propagation private \
+        bash "$ROOT/scripts/releases.sh" --in-namespace "$suite" "$BASE" "$root" "$COMMIT" \
+        "$SUMMARY" || status=$?
+    # The namespace took its mounts with it; never delete through one that is still there.
+    if grep -q " $root/" /proc/mounts; then
+        echo "still mounted in $root; left in place" >&2
+        status=1
+    else
+        rm -rf --one-file-system "$root"
+    fi
     [ "$status" -eq 0 ] || echo "$suite: FAILED with status $status" >>"$SUMMARY"
-    remove_chroot
     return "$status"
 }
 
 SUMMARY=$(mktemp)
-trap 'remove_chroot; rm -f "$SUMMARY"' EXIT
+trap 'rm -f "$SUMMARY"' EXIT
 failed=0
 for suite in "${suites[@]}"; do
+    base_system "$suite"
     test_release "$suite" || failed=1
 done
 echo "== SDL on each release and desktop:"

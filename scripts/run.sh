@@ -13,8 +13,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$program"
 fi
 
-start_xvfb
 trap stop_xvfb EXIT
+start_xvfb
 status=0
 drive_program "$program" "$ROOT/build/release/tests/xwindow" wait save "$PWD/newton-fractal.png" \
     close || status=$?

@@ -38,6 +38,8 @@ build_preset clang-fast-math
 run_ctest --preset clang-fast-math
 build_preset gcc-ofast
 run_ctest --preset gcc-ofast
+build_preset clang-ofast
+run_ctest --preset clang-ofast
 
 # Another project that takes this one in with add_subdirectory keeps its own build type,
 # package and tests (its CMakeLists.txt checks them) and links the complex type.
@@ -68,11 +70,13 @@ min_time=0.01
 dpkg --compare-versions "$(package_version libbenchmark-dev)" ge 1.8 && min_time=0.01s
 build/release/bench/newton_bench --benchmark_min_time=$min_time
 (
-    start_xvfb
     trap stop_xvfb EXIT
+    start_xvfb
     build/release/bench/newton_window_bench --benchmark_min_time=$min_time
 )
 RUNS=1 IDLE_SECONDS=1 bash bench/measure.sh
 
-# The same route on the Debian releases users have today, each in a fresh chroot.
+# The same route on the Debian releases users have today, each in a fresh chroot; then a run
+# whose step fails inside the chroot must fail and leave nothing behind.
 as_root bash scripts/releases.sh
+as_root bash tests/releases/failing_run_test.sh

@@ -22,6 +22,6 @@ echo "$ROOT/build/web/newton-fractal.html"
 
 if [ "${1:-}" = test ]; then
     need_packages "${RUN_PACKAGES[@]}" chromium python3-websocket python3-pil
-    build_preset release
+    build_preset release -DNEWTON_WEB_DIR="$ROOT/build/web"
     run_ctest --preset release -L web
 fi

@@ -15,16 +15,13 @@ TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 # GTEST_PREFIX.
 gtest_for_windows() {
     GTEST_PREFIX="$CACHE/gtest-mingw-$(package_version libgtest-dev)"
-    [ -d "$GTEST_PREFIX/lib/cmake/GTest" ] && return 0
-    echo "Building GoogleTest for Windows"
-    cross_install "$TOOLCHAIN" /usr/src/googletest "$GTEST_PREFIX"
+    cache_entry "$GTEST_PREFIX" cross_install "$TOOLCHAIN" /usr/src/googletest
 }
 
 need_packages "${WINDOWS_PACKAGES[@]}"
 sdl_from_source "$TOOLCHAIN" mingw
 gtest_for_windows
 export SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" GTest_DIR="$GTEST_PREFIX/lib/cmake/GTest"
-export WINEDEBUG=-all
 build_preset windows
 (cd "$ROOT/build/windows" && cpack -G ZIP >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ROOT/build/windows/CMakeCache.txt")
@@ -45,6 +42,6 @@ if [ "${1:-}" = test ]; then
         x86_64-w64-mingw32-objdump
     # The executable on an X11 desktop under Wine, through the Linux real-window tests.
     need_packages "${RUN_PACKAGES[@]}"
-    build_preset release
+    build_preset release -DNEWTON_WINDOWS_EXE="$ROOT/build/windows/newton-fractal.exe"
     run_ctest --preset release -L wine
 fi

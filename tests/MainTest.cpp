@@ -69,7 +69,7 @@ class Main : public ::testing::Test {
 TEST_F(Main, StartsWithWindowRendererAndTexture) {
     fake::PushEventAfterPresent(1, SDL_QUIT);
     const MainRun run = RunMain();
-    ASSERT_GE(run.calls.size(), 4u);
+    ASSERT_GE(run.calls.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(run.calls.begin(), run.calls.begin() + 4),
               (std::vector<std::string>{
                   "SDL_Init(32)",
@@ -161,15 +161,18 @@ TEST_P(IdleAfterDrawing, DrawsEveryRowThenTakesAllPendingInputEachTurn) {
     const MainRun run = RunMain();
     EXPECT_EQ(run.result, 0);
     const int presents = kPictureHeight + static_cast<int>(c.repaintTurns.size());
-    EXPECT_EQ(fake::Count("SDL_RenderPresent"), presents);
+    // The walk over the calls below needs every present there.
+    ASSERT_EQ(fake::Count("SDL_RenderPresent"), presents);
     EXPECT_EQ(fake::Count("SDL_UpdateTexture"), presents);
     EXPECT_EQ(fake::Count("SDL_RenderCopy"), presents);
     ExpectRowsDrawnThrough(kPictureHeight - 1);
 
-    // The idle calls start after row 719's present, the 720th.
+    // The idle calls start after row 719's present, the 720th, and end before the teardown's
+    // four calls.
     auto rowsEnd = run.calls.begin();
     for (int present = 0; present < kPictureHeight; present++)
         rowsEnd = std::find(rowsEnd, run.calls.end(), "SDL_RenderPresent(renderer)") + 1;
+    ASSERT_GE(run.calls.end() - rowsEnd, 4);
     const std::vector<std::string> idle(rowsEnd, run.calls.end() - 4);
     // The first poll after the last present belongs to row 719; then each turn polls, shows the
     // buffer again if it was asked to, then pauses.

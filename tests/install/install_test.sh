@@ -39,9 +39,13 @@ check_tree() {
     local warnings
     warnings=$(zcat "$man" | groff -ww -man -Tutf8 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "manual page warnings: $warnings"
-    zcat "$man" | groff -man -Tascii -P-cbou 2>/dev/null | grep -q "^EXIT STATUS" || fail "manual page is empty"
+    # The whole page first: grep -q would stop reading early, and under pipefail groff's SIGPIPE
+    # would then read as an empty page.
+    local page
+    page=$(zcat "$man" | groff -man -Tascii -P-cbou 2>/dev/null)
+    grep -q "^EXIT STATUS" <<<"$page" || fail "manual page is empty"
     grep -q "^License: Expat" "$doc/copyright" || fail "no machine-readable copyright"
-    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^newton-fractal (" || fail "no changelog"
+    [[ "$(zcat "$doc/changelog.gz")" == "newton-fractal ("* ]] || fail "no changelog"
 
     drive_program "$prefix/bin/newton-fractal" "$xwindow" wait close >/dev/null ||
         fail "installed binary did not draw its picture and end with status 0"

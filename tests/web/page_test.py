@@ -41,8 +41,8 @@ except ImportError as missing:
     skip(f"{missing.name} is not installed (python3-websocket, python3-pil)")
 
 WEB_DIR, EXPECTED_PICTURE_TOOL = sys.argv[1], sys.argv[2]
-if not os.path.exists(os.path.join(WEB_DIR, "newton-fractal.html")):
-    skip(f"no page in {WEB_DIR}: bash scripts/web.sh builds it")
+if not WEB_DIR or not os.path.exists(os.path.join(WEB_DIR, "newton-fractal.html")):
+    skip(f"no page in \"{WEB_DIR}\" (NEWTON_WEB_DIR): bash scripts/web.sh test builds and names it")
 CHROMIUM = shutil.which("chromium")
 if CHROMIUM is None:
     skip("chromium is not installed")

@@ -94,10 +94,19 @@ std::optional<std::string> CProcess::ReadLine(double timeoutSeconds) {
 }
 
 void CProcess::Drain() {
+    // What the process wrote is in the pipe already; only a child of its own that keeps the pipe
+    // open (Wine's helpers do) would hold back the end, so reading stops after a second.
+    const double end = Seconds() + 1;
     char chunk[4096];
-    ssize_t n;
-    while ((n = read(out, chunk, sizeof chunk)) > 0)
+    while (Seconds() < end) {
+        pollfd p = {out, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = read(out, chunk, sizeof chunk);
+        if (n <= 0)
+            return;
         output.append(chunk, static_cast<size_t>(n));
+    }
 }
 
 bool CProcess::Wait(double timeoutSeconds) {

@@ -37,6 +37,7 @@ class CProcess {
     const std::string& Output() const { return output; }
 
   private:
+    // Reads the rest of standard output, up to its end or for a second at most.
     void Drain();
 
     pid_t pid = -1;

@@ -68,15 +68,23 @@ std::string ProgramFor(const std::string& desktop) {
 std::string Unavailable(const std::string& desktop) {
     const std::string program = ProgramFor(desktop);
     if (program.empty() || access(program.c_str(), R_OK) != 0)
-        return "no Windows executable (NEWTON_WINDOWS_EXE: \"" + program + "\")";
+        return "no Windows executable (NEWTON_WINDOWS_EXE: \"" + program +
+               "\"; bash scripts/windows.sh test builds and names it)";
     const std::string missing = MakeDesktop(desktop)->Missing();
     return missing.empty() ? "" : missing + " is not installed";
+}
+
+// A time limit of the real program, scaled by NEWTON_TIME_SCALE where the build is slower at
+// start and exit than a user's (the sanitizer builds set it); a limit stays tight everywhere else.
+double Scaled(double seconds) {
+    const char* scale = getenv("NEWTON_TIME_SCALE");
+    return scale != nullptr && atof(scale) > 0 ? seconds * atof(scale) : seconds;
 }
 
 // How long a close may take to end the process: the program answers within a row (a few ms),
 // but Wine's own shutdown of a Windows process takes about two seconds more.
 double CloseSeconds(const std::string& desktop) {
-    return desktop == "wine" ? 5.0 : 1.0;
+    return Scaled(desktop == "wine" ? 5.0 : 1.0);
 }
 
 // The environment of the program under test on a desktop: for a Linux program, what sanitizer
@@ -197,20 +205,42 @@ TEST_P(RealWindow, CloseWhileDrawingStopsTheDrawing) {
 // drawing has ended.
 class Uncovered : public RealWindow {};
 
+// Takes the tests' covering window away when it goes, so that a failed read cannot leave it on
+// the desktop for the tests that follow.
+class CCover {
+  public:
+    explicit CCover(CDesktop& desktop) : desktop(desktop) {}
+    ~CCover() { Remove(); }
+    bool Lay(int x, int y, int width, int height) {
+        laid = desktop.Cover(x, y, width, height);
+        return laid;
+    }
+    void Remove() {
+        if (laid)
+            desktop.Uncover();
+        laid = false;
+    }
+
+  private:
+    CDesktop& desktop;
+    bool laid = false;
+};
+
 TEST_P(Uncovered, FinishedPictureIsRepaintedAtOnce) {
     CImage image;
     ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
     ASSERT_EQ(Differing(image), 0);
-    ASSERT_TRUE(desktop->Cover(100, 150, 400, 300));
+    CCover cover(*desktop);
+    ASSERT_TRUE(cover.Lay(100, 150, 400, 300));
     ASSERT_TRUE(desktop->Read(image));
     EXPECT_GT(Differing(image), 0) << "the covering window does not show in the read-back";
-    desktop->Uncover();
+    cover.Remove();
     const double uncovered = Seconds();
     int wrong = 0;
     do {
         ASSERT_TRUE(desktop->Read(image));
         wrong = Differing(image);
-    } while (wrong != 0 && Seconds() - uncovered < 1.0);
+    } while (wrong != 0 && Seconds() - uncovered < Scaled(1.0));
     EXPECT_EQ(wrong, 0) << "pixels still wrong a second after the cover went";
     CloseAndExpectCleanEnd(CloseSeconds(GetParam()));
 }
@@ -263,7 +293,7 @@ TEST_P(X11Window, HasTitleAndSize) {
     ASSERT_TRUE(x.Size(X11().ProgramWindow(), width, height));
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 720);
-    CloseAndExpectCleanEnd(5.0);
+    CloseAndExpectCleanEnd(Scaled(5.0));
 }
 
 TEST_P(X11Window, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
@@ -276,7 +306,7 @@ TEST_P(X11Window, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
         if (i % 4 == 0)
             x.SendKey(X11().ProgramWindow());
     }
-    CloseAndExpectCleanEnd(1.0);
+    CloseAndExpectCleanEnd(Scaled(1.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, X11Window, ::testing::Values("x11"), DesktopName);

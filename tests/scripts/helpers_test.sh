@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The scripts' shared helpers where a fault would pass unseen: a cache entry appears only whole
+# and only once, however many runs fill it at the same time; apt is tried again while another
+# apt holds its lock; ctest with a filter that selects nothing fails.
+# Usage: helpers_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+
+tmp=$(mktemp -d)
+export tmp  # for the makers, which run in a bash of their own
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Makers: one that counts its runs and takes a while, one that fails halfway.
+slow_maker() {
+    echo run >>"$tmp/runs"
+    sleep 1
+    echo made >"$1/file"
+}
+failing_maker() {
+    echo half >"$1/file"
+    false
+    echo never >"$1/file"
+}
+
+# Three runs at once fill one entry: the maker runs once, and each run finds it whole.
+for run in 1 2 3; do
+    (cache_entry "$tmp/entry" slow_maker && cat "$tmp/entry/file" >"$tmp/seen.$run") &
+done
+wait
+[ "$(wc -l <"$tmp/runs")" -eq 1 ] || fail "the maker ran $(wc -l <"$tmp/runs") times"
+for run in 1 2 3; do
+    [ "$(cat "$tmp/seen.$run")" = made ] || fail "run $run did not find the entry whole"
+done
+cache_entry "$tmp/entry" slow_maker
+[ "$(wc -l <"$tmp/runs")" -eq 1 ] || fail "an entry that is there was made again"
+CACHE_ANEW=1 cache_entry "$tmp/entry" slow_maker
+[ "$(wc -l <"$tmp/runs")" -eq 2 ] || fail "CACHE_ANEW did not make the entry again"
+
+# A maker that fails leaves neither the entry nor its work folder, and the failure shows.
+if (cache_entry "$tmp/broken" failing_maker) 2>/dev/null; then
+    fail "a failing maker passed"
+fi
+[ ! -e "$tmp/broken" ] || fail "a failing maker left an entry"
+[ -z "$(find "$tmp" -name 'broken.making.*')" ] || fail "a failing maker left its work folder"
+
+# apt_get tries again while the lock is held, and gives up with a line that says why.
+locked_twice() {
+    echo try >>"$tmp/tries"
+    [ "$(wc -l <"$tmp/tries")" -gt 2 ] && return 0
+    echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 1" >&2
+    return 100
+}
+apt_get locked_twice 2>/dev/null || fail "apt_get gave up while the lock came free"
+[ "$(wc -l <"$tmp/tries")" -eq 3 ] || fail "apt_get tried $(wc -l <"$tmp/tries") times, not 3"
+: >"$tmp/tries"
+message=$(APT_LOCK_SECONDS=0 apt_get locked_twice 2>&1) && fail "apt_get passed a held lock"
+[[ "$message" == *"another apt held its lock"* ]] || fail "no reason given: $message"
+
+# A label filter that matches no test fails.
+if run_ctest --test-dir "$build" -L no-test-has-this-label >/dev/null 2>&1; then
+    fail "run_ctest passed although no test was selected"
+fi
+echo "ok: cache entries, apt's lock, empty test selections"
