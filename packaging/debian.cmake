@@ -44,8 +44,10 @@ cube root of unity that Newton's method reaches from there: red, green or
 blue, or black when no root is reached within 100 steps. The three basins of
 attraction meet in an endlessly folded boundary.
 
-The picture is exact and the same on every machine. The program takes no
-options and waits, once the picture is complete, until its window is closed.]=])
+The picture is exact: pixel for pixel the same on every build its authors
+tested (Linux on amd64 and, for the arithmetic, s390x; Windows under Wine;
+the browser). The program takes no options and waits, once the picture is
+complete, until its window is closed.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -17,6 +17,7 @@ import io
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -79,16 +80,33 @@ def serve(directory):
 
 
 class Browser:
-    """Headless Chromium on its own profile, driven over the DevTools protocol."""
+    """Headless Chromium on its own profile, driven over the DevTools protocol. A context
+    manager: leaving it, however, kills Chromium's whole process group and removes the profile,
+    also when the start fails halfway."""
 
     def __init__(self, *flags):
+        self.socket = None
         self.profile = tempfile.mkdtemp(prefix="newton-chromium-")
+        # A session of its own, so that its renderer and GPU processes go with it.
         self.process = subprocess.Popen(
             [CHROMIUM, "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
              "--enable-unsafe-swiftshader", "--remote-debugging-address=127.0.0.1",
              "--remote-debugging-port=0", f"--user-data-dir={self.profile}",
              "--no-first-run", "--disable-extensions", *flags, "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            self.connect()
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def connect(self):
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.monotonic() + 60
         while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
@@ -148,8 +166,12 @@ class Browser:
         return image.tobytes()
 
     def close(self):
-        self.socket.close()
-        self.process.kill()
+        if self.socket is not None:
+            self.socket.close()
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -177,8 +199,7 @@ class Page(unittest.TestCase):
         return drawn
 
     def test_picture_grows_from_the_top_and_ends_exact(self):
-        browser = Browser()
-        try:
+        with Browser() as browser:
             start = time.monotonic()
             browser.open(self.url)
             self.assertEqual(browser.evaluate("document.title"), "Newton fractal")
@@ -199,12 +220,9 @@ class Page(unittest.TestCase):
                 "getComputedStyle(document.getElementById('problem')).display"), "none")
             print(f"\ncomplete picture in the page after {complete:.1f} s "
                   f"({partial} screenshots caught it half drawn)")
-        finally:
-            browser.close()
 
     def test_without_webgl_the_page_says_why(self):
-        browser = Browser("--disable-3d-apis")
-        try:
+        with Browser("--disable-3d-apis") as browser:
             browser.open(self.url)
             deadline = time.monotonic() + 120
             problem = ""
@@ -219,8 +237,6 @@ class Page(unittest.TestCase):
             self.assertIn(lines[0], browser.console)
             self.assertTrue(browser.evaluate(
                 "getComputedStyle(document.getElementById('problem')).display") != "none")
-        finally:
-            browser.close()
 
 
 if __name__ == "__main__":
