@@ -50,8 +50,20 @@ the browser). The program takes no options and waits, once the picture is
 complete, until its window is closed.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libgl1-mesa-dri")
+# A cross-build names its Debian architecture (the toolchain sets it), and its library
+# dependencies come computed for that architecture from scripts/cross.sh: the host's
+# dpkg-shlibdeps, as CPack runs it, knows only the host's packages.
+set(NEWTON_DEBIAN_DEPENDS "" CACHE STRING
+    "Library dependencies of a cross-built package, as dpkg-shlibdeps gives them")
+if(NEWTON_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${NEWTON_DEBIAN_ARCHITECTURE})
+endif()
+if(NEWTON_DEBIAN_DEPENDS)
+  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "${NEWTON_DEBIAN_DEPENDS}, ")
+elseif(NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

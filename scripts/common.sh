@@ -308,9 +308,17 @@ unpack_packages() {
         -o "Dir::Cache::archives=$debs" install "${with[@]}" >/dev/null
     [ ${#bare[@]} -le 1 ] ||
         (cd "$debs" && private_apt apt-get -qq download "${bare[@]:1}" >/dev/null)
-    local deb
+    # The files, and the packages' symbols and shlibs files gathered under DEBIAN/, where
+    # dpkg-shlibdeps -S reads them to name the packages that a binary built here needs.
+    local deb control
+    mkdir -p "$root/DEBIAN"
     for deb in "$debs"/*.deb; do
         dpkg-deb -x "$deb" "$root"
+        control=$(mktemp -d)
+        dpkg-deb -e "$deb" "$control"
+        [ ! -f "$control/symbols" ] || cat "$control/symbols" >>"$root/DEBIAN/symbols"
+        [ ! -f "$control/shlibs" ] || cat "$control/shlibs" >>"$root/DEBIAN/shlibs"
+        rm -rf "$control"
     done
     rm -rf "$debs"
     # Newer releases keep the loader and libraries under /usr only (merged /usr): the links that

@@ -22,7 +22,7 @@ hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 
 rm -f build/release/sdl-seen-*.txt
 build_preset release
-run_ctest --preset release -LE 'picture|wine|web'
+run_ctest --preset release -LE 'picture|wine|web|foreign'
 # Which SDL, video driver and renderer the real-window tests ran on.
 cat build/release/sdl-seen-*.txt
 [ "$scope" = release ] && exit 0

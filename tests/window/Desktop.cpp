@@ -32,5 +32,7 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CWaylandDesktop>();
     if (name == "wine")
         return std::make_unique<CWineDesktop>();
+    if (name == "foreign")
+        return std::make_unique<CForeignDesktop>();
     return nullptr;
 }

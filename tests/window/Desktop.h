@@ -21,6 +21,9 @@ class CDesktop {
     virtual std::string Missing() const { return ""; }
     // Starts the display server; false when it did not come up.
     virtual bool Start() = 0;
+    // Whether the program runs under an emulator here (Wine, qemu-user): nothing of the host's
+    // may then be preloaded into it.
+    virtual bool Emulated() const { return false; }
     // The command line that runs program here.
     virtual std::vector<std::string> Command(const std::string& program) const { return {program}; }
     // The environment the program gets here, on top of the tests' own.
@@ -44,6 +47,7 @@ class CDesktop {
 // The first of tools that is not an executable on PATH, or "".
 std::string FirstMissing(const std::vector<std::string>& tools);
 
-// Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway) or "wine" (the Windows
-// executable under Wine on an Xvfb); null for any other name.
+// Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway), "wine" (the Windows
+// executable under Wine on an Xvfb) or "foreign" (another architecture's build under qemu-user
+// on an Xvfb); null for any other name.
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name);

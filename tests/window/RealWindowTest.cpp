@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr double kShowTimeout = 30;   // start-up, sanitizers and Wine included
+// Native limits; Scaled() below stretches them for the slower builds.
+constexpr double kShowTimeout = 30;   // start-up, Wine included
 constexpr double kDrawTimeout = 120;  // a full drawing takes a few seconds
 
 // The number of rows drawn so far; fails the test if a black row lies between drawn ones or a
@@ -55,27 +56,41 @@ int Differing(const CImage& image) {
     return wrong;
 }
 
-// The program that runs on a desktop: the Windows executable under Wine, the Linux one elsewhere.
+// Desktops whose program is another build than this one: the variable that names it, and the
+// command that builds and names it.
+struct OtherBuild {
+    const char* variable;
+    const char* maker;
+};
+const std::map<std::string, OtherBuild> kOtherBuilds = {
+    {"wine", {"NEWTON_WINDOWS_EXE", "bash scripts/windows.sh test"}},
+    {"foreign", {"NEWTON_FOREIGN_PROGRAM", "bash scripts/cross.sh arm64 window"}}};
+
+// The program that runs on a desktop: the Windows executable under Wine, another architecture's
+// build under qemu-user, this build's own elsewhere.
 std::string ProgramFor(const std::string& desktop) {
-    if (desktop == "wine") {
-        const char* exe = getenv("NEWTON_WINDOWS_EXE");
-        return exe != nullptr ? exe : "";
-    }
-    return NEWTON_FRACTAL_PATH;
+    const auto other = kOtherBuilds.find(desktop);
+    if (other == kOtherBuilds.end())
+        return NEWTON_FRACTAL_PATH;
+    const char* path = getenv(other->second.variable);
+    return path != nullptr ? path : "";
 }
 
 // Why the program cannot be tried on this desktop here (its program or a tool is missing), or "".
 std::string Unavailable(const std::string& desktop) {
     const std::string program = ProgramFor(desktop);
-    if (program.empty() || access(program.c_str(), R_OK) != 0)
-        return "no Windows executable (NEWTON_WINDOWS_EXE: \"" + program +
-               "\"; bash scripts/windows.sh test builds and names it)";
+    if (program.empty() || access(program.c_str(), R_OK) != 0) {
+        const OtherBuild& other = kOtherBuilds.at(desktop);
+        return std::string("no program for this desktop (") + other.variable + ": \"" + program +
+               "\"; " + other.maker + " builds and names it)";
+    }
     const std::string missing = MakeDesktop(desktop)->Missing();
     return missing.empty() ? "" : missing + " is not installed";
 }
 
 // A time limit of the real program, scaled by NEWTON_TIME_SCALE where the build is slower at
-// start and exit than a user's (the sanitizer builds set it); a limit stays tight everywhere else.
+// start and exit than a user's (the sanitizer builds and programs under qemu-user set it); a
+// limit stays tight everywhere else.
 double Scaled(double seconds) {
     const char* scale = getenv("NEWTON_TIME_SCALE");
     return scale != nullptr && atof(scale) > 0 ? seconds * atof(scale) : seconds;
@@ -87,11 +102,11 @@ double CloseSeconds(const std::string& desktop) {
     return Scaled(desktop == "wine" ? 5.0 : 1.0);
 }
 
-// The environment of the program under test on a desktop: for a Linux program, what sanitizer
-// runs preload (see tests/CMakeLists.txt); nothing is preloaded into Wine.
-CProcess::Env ProgramEnv(const std::string& desktop, CProcess::Env env) {
+// The environment of the program under test on a desktop: for this build's own program, what
+// sanitizer runs preload (see tests/CMakeLists.txt); nothing is preloaded into an emulator.
+CProcess::Env ProgramEnv(const CDesktop& desktop, CProcess::Env env) {
     const char* preload = getenv("NEWTON_TEST_PRELOAD");
-    if (preload != nullptr && desktop != "wine")
+    if (preload != nullptr && !desktop.Emulated())
         env["LD_PRELOAD"] = preload;
     return env;
 }
@@ -124,8 +139,8 @@ class ProgramOnDesktop {
         desktop = Started(name);
         ASSERT_NE(desktop, nullptr) << "the " << name << " desktop did not start";
         ASSERT_TRUE(
-            program.Start(desktop->Command(path), ProgramEnv(name, desktop->Environment())));
-        ASSERT_TRUE(desktop->WaitForDrawn(program, kShowTimeout))
+            program.Start(desktop->Command(path), ProgramEnv(*desktop, desktop->Environment())));
+        ASSERT_TRUE(desktop->WaitForDrawn(program, Scaled(kShowTimeout)))
             << "no window of the program drawing";
     }
 
@@ -152,7 +167,7 @@ class RealWindow : public ::testing::TestWithParam<std::string>, protected Progr
 
 TEST_P(RealWindow, FinishedPictureIsTheComputedOneAndCloseEndsTheRun) {
     CImage image;
-    ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
+    ASSERT_TRUE(desktop->WaitComplete(image, Scaled(kDrawTimeout)));
     ASSERT_EQ(image.width, kPictureWidth);
     ASSERT_EQ(image.height, kPictureHeight);
     std::array<long, 4> counts{};
@@ -193,7 +208,7 @@ TEST_P(RealWindow, CloseWhileDrawingStopsTheDrawing) {
         drawn = CheckGrowsFromTop(image);
         EXPECT_LT(drawn, kPictureHeight);
     }
-    ASSERT_TRUE(program.Wait(10));
+    ASSERT_TRUE(program.Wait(Scaled(10)));
     // A full drawing takes seconds; a close ends it within a few rows.
     EXPECT_LT(Seconds() - sent, CloseSeconds(GetParam()));
     EXPECT_EQ(program.ExitStatus(), 0);
@@ -228,7 +243,7 @@ class CCover {
 
 TEST_P(Uncovered, FinishedPictureIsRepaintedAtOnce) {
     CImage image;
-    ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
+    ASSERT_TRUE(desktop->WaitComplete(image, Scaled(kDrawTimeout)));
     ASSERT_EQ(Differing(image), 0);
     CCover cover(*desktop);
     ASSERT_TRUE(cover.Lay(100, 150, 400, 300));
@@ -251,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(Wine, Uncovered, ::testing::Values("wine"), DesktopName
 INSTANTIATE_TEST_SUITE_P(X11, RealWindow, ::testing::Values("x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wayland, RealWindow, ::testing::Values("wayland"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wine, RealWindow, ::testing::Values("wine"), DesktopName);
+// Another architecture's build (arm64) under qemu-user, on an Xvfb of the host's.
+INSTANTIATE_TEST_SUITE_P(Foreign, RealWindow, ::testing::Values("foreign"), DesktopName);
 
 // SIGINT and SIGTERM become SDL's quit request on Linux desktops.
 using SignalCase = std::tuple<std::string, int>;
@@ -298,7 +315,7 @@ TEST_P(X11Window, HasTitleAndSize) {
 
 TEST_P(X11Window, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
     CImage image;
-    ASSERT_TRUE(desktop->WaitComplete(image, kDrawTimeout));
+    ASSERT_TRUE(desktop->WaitComplete(image, Scaled(kDrawTimeout)));
     // A mouse moved over the window queues an event per move, ahead of the close request.
     CXClient& x = X11().Client();
     for (int i = 0; i < 1200; i++) {
@@ -343,13 +360,14 @@ TEST_P(FailingDriver, FailsWithOneLineAndStatusOne) {
         GTEST_SKIP() << unavailable;
     const std::string program = ProgramFor(c.desktop);
     const bool wine = std::string(c.desktop) == "wine";
+    const std::unique_ptr<CDesktop> desktop = MakeDesktop(c.desktop);
     CProcess process;
-    ASSERT_TRUE(process.Start(MakeDesktop(c.desktop)->Command(program),
-                              ProgramEnv(c.desktop, {{"DISPLAY", std::nullopt},
-                                                     {"WAYLAND_DISPLAY", std::nullopt},
-                                                     {"WINEDEBUG", std::string("-all")},
-                                                     {"SDL_VIDEODRIVER", std::string(c.driver)}})));
-    ASSERT_TRUE(process.Wait(kShowTimeout));
+    ASSERT_TRUE(process.Start(desktop->Command(program),
+                              ProgramEnv(*desktop, {{"DISPLAY", std::nullopt},
+                                                    {"WAYLAND_DISPLAY", std::nullopt},
+                                                    {"WINEDEBUG", std::string("-all")},
+                                                    {"SDL_VIDEODRIVER", std::string(c.driver)}})));
+    ASSERT_TRUE(process.Wait(Scaled(kShowTimeout)));
     EXPECT_EQ(process.ExitStatus(), 1);
     // Windows writes its text-mode line end, CR LF.
     ExpectOneErrorLine(process.Output(), std::string("Error in ") + c.message + " : ",
@@ -399,7 +417,7 @@ TEST_P(NoWindow, OneErrorLineOrARunThatSigtermEnds) {
     for (const auto& [name, value] : GetParam().env)
         env[name] = value;
     CProcess program;
-    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv("x11", env)));
+    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv(CX11Desktop(), env)));
     // SDL gives up within a second where it does; otherwise the program is drawing unseen.
     const bool ended = program.Wait(5);
     rmdir(runtimeDir);

@@ -1,5 +1,8 @@
 #include "X11Desktop.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <sstream>
 
 bool CX11Desktop::Start() {
@@ -39,4 +42,26 @@ CProcess::Env CWineDesktop::Environment() const {
     env["SDL_VIDEODRIVER"] = std::nullopt;
     env["WINEDEBUG"] = "-all";
     return env;
+}
+
+namespace {
+
+std::string Variable(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::string CForeignDesktop::Missing() const {
+    const std::string emulator = Variable("NEWTON_FOREIGN_EMULATOR");
+    if (emulator.empty())
+        return "an emulator (NEWTON_FOREIGN_EMULATOR)";
+    if (access(Variable("NEWTON_FOREIGN_ROOT").c_str(), R_OK) != 0)
+        return "the packages' root (NEWTON_FOREIGN_ROOT)";
+    return FirstMissing({emulator});
+}
+
+std::vector<std::string> CForeignDesktop::Command(const std::string& program) const {
+    return {Variable("NEWTON_FOREIGN_EMULATOR"), "-L", Variable("NEWTON_FOREIGN_ROOT"), program};
 }

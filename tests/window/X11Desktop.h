@@ -34,8 +34,19 @@ class CX11Desktop : public CDesktop {
 class CWineDesktop : public CX11Desktop {
   public:
     std::string Missing() const override { return FirstMissing({"wine"}); }
+    bool Emulated() const override { return true; }
     std::vector<std::string> Command(const std::string& program) const override {
         return {"wine", program};
     }
     CProcess::Env Environment() const override;
+};
+
+// A build for another architecture (arm64), on an Xvfb, run under qemu-user with that
+// architecture's packages as its root: NEWTON_FOREIGN_EMULATOR (qemu-aarch64) and
+// NEWTON_FOREIGN_ROOT name them. Its SDL loads that architecture's Mesa, all of it emulated.
+class CForeignDesktop : public CX11Desktop {
+  public:
+    std::string Missing() const override;
+    bool Emulated() const override { return true; }
+    std::vector<std::string> Command(const std::string& program) const override;
 };
