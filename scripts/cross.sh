@@ -66,8 +66,10 @@ for step in "$@"; do
         mkdir "$work/debian"
         printf 'Source: newton-fractal\n\nPackage: newton-fractal\nArchitecture: %s\n' "$arch" \
             >"$work/debian/control"
-        depends=$(cd "$work" && dpkg-shlibdeps -O -S"$TARGET_ROOT" \
-            "$ROOT/build/$arch/newton-fractal" | sed -n 's/^shlibs:Depends=//p')
+        # DEB_HOST_ARCH makes it search that architecture's library folders.
+        depends=$(cd "$work" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -S"$TARGET_ROOT" \
+            "$ROOT/build/$arch/newton-fractal" 2> >(grep -v "should already be installed" >&2) |
+            sed -n 's/^shlibs:Depends=//p')
         rm -rf "$work"
         [ -n "$depends" ] || { echo "FAIL: no dependencies computed" >&2; exit 1; }
         build_preset "$arch" -DNEWTON_DEBIAN_DEPENDS="$depends"

@@ -2,11 +2,12 @@
 # Installs what is missing, builds and runs every test; no test may be skipped.
 #   bash scripts/test.sh           everything: the release build in full on X11 and Wayland, the
 #                                  sanitizer and Clang builds on the unit and SDL-layer tests and
-#                                  one real-window picture, Clang with -ffast-math and GCC with
-#                                  -Ofast on the unit tests, the project taken in by another one,
-#                                  big-endian s390x, the Windows build under Wine, the page in
-#                                  headless Chromium, the benchmarks once, and the release route
-#                                  on Debian 13 and testing in chroots
+#                                  one real-window picture, Clang with -ffast-math, GCC and Clang
+#                                  with -Ofast on the unit tests, the project taken in by another
+#                                  one, big-endian s390x and arm64 under qemu-user, the Windows
+#                                  build under Wine, the page in headless Chromium, the
+#                                  benchmarks once, and the release route on Debian 13 and
+#                                  testing in chroots
 #   bash scripts/test.sh release   the release build and its tests only (unit, SDL layer, X11,
 #                                  Wayland, install): what each release's chroot runs
 set -euo pipefail
@@ -50,8 +51,11 @@ cmake -S tests/subproject -B "$subproject" -DNEWTON_WERROR=ON >"$subproject.log"
     { cat "$subproject.log" >&2; exit 1; }
 run_ctest --test-dir "$subproject"
 
-# Big-endian: the colours as SDL reads them on s390x, under qemu-user.
-bash scripts/bigendian.sh
+# Other architectures, cross-built and run under qemu-user: big-endian s390x (the colours as SDL
+# reads them on the other byte order), and arm64 with the real program on the host's Xvfb and
+# its Debian package.
+bash scripts/cross.sh s390x
+bash scripts/cross.sh arm64 window package
 
 # The Windows build: cross-built, packed, and tested under Wine, where the release has Wine.
 wine_candidate=$(apt-cache policy wine 2>/dev/null | sed -n 's/^ *Candidate: //p')
