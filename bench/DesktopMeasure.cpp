@@ -1,8 +1,10 @@
 // desktop_measure DESKTOP PROGRAM IDLE_SECONDS: runs PROGRAM once on a desktop of its own (x11,
-// wayland, or wine for the Windows executable) and prints three figures on one line:
+// wayland, wine for the Windows executable, or foreign for another architecture's build under
+// qemu-user) and prints three figures on one line:
 //   complete  seconds from the process's start until the desktop shows the complete picture
 //             (read back every ~20 ms, plus the time of one readback)
-//   peak_rss  the process's peak resident memory (VmHWM), in MiB
+//   peak_rss  the process's peak resident memory (VmHWM), in MiB (under qemu-user, the
+//             emulator's with the program in it)
 //   idle_cpu  CPU seconds it uses per second of wall time once the picture is complete
 // then closes the window. Exits 1 when the program does not draw or end with status 0.
 
@@ -54,7 +56,7 @@ double PeakRssMiB(pid_t pid) {
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
-        fprintf(stderr, "usage: %s x11|wayland|wine PROGRAM IDLE_SECONDS\n", argv[0]);
+        fprintf(stderr, "usage: %s x11|wayland|wine|foreign PROGRAM IDLE_SECONDS\n", argv[0]);
         return 2;
     }
     std::unique_ptr<CDesktop> desktop = MakeDesktop(argv[1]);
@@ -67,7 +69,7 @@ int main(int argc, char* argv[]) {
     const double start = Seconds();
     CImage image;
     if (!program.Start(desktop->Command(argv[2]), desktop->Environment()) ||
-        !desktop->WaitForDrawn(program, 60) || !desktop->WaitComplete(image, 120)) {
+        !desktop->WaitForDrawn(program, 300) || !desktop->WaitComplete(image, 900)) {
         fprintf(stderr, "desktop_measure: no complete picture on %s\n", argv[1]);
         return 1;
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures the real program on each desktop, RUNS times (default 5), the desktops taking turns:
 # the Linux binary on X11 (Xvfb) and Wayland (headless sway), the Windows executable under Wine
-# when scripts/windows.sh has built one, and the page in headless Chromium when scripts/web.sh
-# has built it. Each run starts its own display
+# when scripts/windows.sh has built one, the page in headless Chromium when scripts/web.sh has
+# built it, and with FOREIGN=1 the arm64 build under qemu-user on Xvfb when scripts/cross.sh
+# arm64 window has built it. Each run starts its own display
 # server; bench/DesktopMeasure.cpp says what the three figures are. Prints every run, then the
 # median, minimum and maximum of each figure per desktop. Needs a release build.
 set -euo pipefail
@@ -24,6 +25,16 @@ web_dir=$(cached NEWTON_WEB_DIR)
 if [ -n "$windows_exe" ] && [ -f "$windows_exe" ]; then
     programs[wine]=$windows_exe
     desktops+=(wine)
+fi
+# Another architecture's build under qemu-user, when scripts/cross.sh ARCH window has named it
+# and FOREIGN=1 asks for it: emulated, one drawing takes minutes.
+foreign_program=$(cached NEWTON_FOREIGN_PROGRAM)
+if [ -n "${FOREIGN:-}" ] && [ -n "$foreign_program" ] && [ -f "$foreign_program" ]; then
+    programs[foreign]=$foreign_program
+    desktops+=(foreign)
+    NEWTON_FOREIGN_ROOT=$(cached NEWTON_FOREIGN_ROOT)
+    NEWTON_FOREIGN_EMULATOR=$(cached NEWTON_FOREIGN_EMULATOR)
+    export NEWTON_FOREIGN_ROOT NEWTON_FOREIGN_EMULATOR
 fi
 # The page in headless Chromium: only the time to the complete picture, from the page's
 # navigation, as the page's test reads it back.
