@@ -264,7 +264,7 @@ sdl_source_version() {
 # Builds SDL2 VERSION, static, with TOOLCHAIN from Debian's libsdl2 source into PREFIX.
 sdl_build() {
     local toolchain=$1 version=$2 prefix=$3 work
-    echo "Building SDL2 $version in $prefix (several minutes, once)"
+    echo "Building SDL2 $version with $(basename "$toolchain") (several minutes, once)"
     work=$(mktemp -d)
     (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
         echo "apt-get source libsdl2=$version failed" >&2
