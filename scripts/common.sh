@@ -198,6 +198,17 @@ private_apt_update() {
         if [ -f /etc/apt/sources.list ]; then
             sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
         fi
+        # For another architecture, whose packages only tests under emulation use, the security
+        # suites are left out: Debian's mirror here listed s390x security updates whose files it
+        # did not have (404), and the release's own suites are complete.
+        if [ -n "${APT_ARCH:-}" ]; then
+            sed -i '/debian-security/d' "$dir/sources.list"
+            for file in "$dir/sources.list.d/"*.sources; do
+                [ -f "$file" ] || continue
+                awk -v RS= -v ORS='\n\n' '!/debian-security/' "$file" >"$file.new"
+                mv "$file.new" "$file"
+            done
+        fi
         apt_get apt-get "${PRIVATE_APT[@]}" update -qq >/dev/null
     ) 9>"$dir.lock"
 }

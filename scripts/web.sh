@@ -16,8 +16,8 @@ export NODE_PATH=/usr/share/nodejs
 
 need_packages "${WEB_PACKAGES[@]}"
 sdl_from_source "$TOOLCHAIN" emscripten
-export SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2"
-build_preset web
+# Emscripten's SDL for this preset only: the native build configured below must not see it.
+SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" build_preset web
 echo "$ROOT/build/web/newton-fractal.html"
 
 if [ "${1:-}" = test ]; then

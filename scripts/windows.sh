@@ -21,8 +21,9 @@ gtest_for_windows() {
 need_packages "${WINDOWS_PACKAGES[@]}"
 sdl_from_source "$TOOLCHAIN" mingw
 gtest_for_windows
-export SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" GTest_DIR="$GTEST_PREFIX/lib/cmake/GTest"
-build_preset windows
+# The Windows SDL and GoogleTest for this preset only: the native build configured below must
+# not see them.
+SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" GTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" build_preset windows
 (cd "$ROOT/build/windows" && cpack -G ZIP >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ROOT/build/windows/CMakeCache.txt")
 folder="newton-fractal-$version-win64"  # the zip's one top-level folder
