@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Measures the real program on each desktop, RUNS times (default 5), the desktops taking turns:
 # the Linux binary on X11 (Xvfb) and Wayland (headless sway), the Windows executable under Wine
-# when scripts/windows.sh has built one, the page in headless Chromium when scripts/web.sh has
-# built it, and with FOREIGN=1 the arm64 build under qemu-user on Xvfb when scripts/cross.sh
-# arm64 window has built it. Each run starts its own display
+# when scripts/windows.sh has built one, the page in Chromium, Firefox and WebKit (those that are
+# installed) when scripts/web.sh has built it, and with FOREIGN=1 the arm64 build under qemu-user
+# on Xvfb when scripts/cross.sh arm64 window has built it. Each run starts its own display
 # server; bench/DesktopMeasure.cpp says what the three figures are. Prints every run, then the
 # median, minimum and maximum of each figure per desktop. Needs a release build.
 set -euo pipefail
@@ -36,20 +36,24 @@ if [ -n "${FOREIGN:-}" ] && [ -n "$foreign_program" ] && [ -f "$foreign_program"
     NEWTON_FOREIGN_EMULATOR=$(cached NEWTON_FOREIGN_EMULATOR)
     export NEWTON_FOREIGN_ROOT NEWTON_FOREIGN_EMULATOR
 fi
-# The page in headless Chromium: only the time to the complete picture, from the page's
-# navigation, as the page's test reads it back.
-if [ -n "$web_dir" ] && [ -f "$web_dir/newton-fractal.html" ] && command -v chromium >/dev/null; then
-    desktops+=(browser)
+# The page in each browser engine that is installed: only the time to the complete picture,
+# from the page's navigation, as the page's test reads it back.
+declare -A engines=([chromium]=chromium [firefox]=firefox-esr [webkit]=WebKitWebDriver)
+if [ -n "$web_dir" ] && [ -f "$web_dir/newton-fractal.html" ]; then
+    for engine in chromium firefox webkit; do
+        command -v "${engines[$engine]}" >/dev/null && desktops+=("$engine")
+    done
 fi
 
 measure_once() {
     local desktop=$1
-    if [ "$desktop" = browser ]; then
+    if [ -n "${engines[$desktop]:-}" ]; then
         local seconds
-        seconds=$(/usr/bin/python3 "$ROOT/tests/web/page_test.py" "$web_dir" \
-            "$ROOT/build/release/tests/expected_picture" 2>&1 |
+        seconds=$(/usr/bin/python3 "$ROOT/tests/web/page_test.py" "$desktop" "$web_dir" \
+            "$ROOT/build/release/tests/expected_picture" \
+            Page.test_picture_grows_from_the_top_and_ends_exact 2>&1 |
             sed -n 's/^complete picture in the page after \([0-9.]*\) s.*/\1/p')
-        [ -n "$seconds" ] || { echo "the page did not complete" >&2; return 1; }
+        [ -n "$seconds" ] || { echo "the page did not complete in $desktop" >&2; return 1; }
         echo "$seconds - -"
         return 0
     fi
@@ -74,7 +78,7 @@ summary() {
 }
 printf 'median (min-max) over %s runs\n' "$RUNS"
 for desktop in "${desktops[@]}"; do
-    if [ "$desktop" = browser ]; then
+    if [ -n "${engines[$desktop]:-}" ]; then
         printf '%-8s complete %s s\n' "$desktop" "$(summary "$desktop" 2)"
         continue
     fi

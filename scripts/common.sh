@@ -158,6 +158,9 @@ export CACHE
 # Mono or Gecko, and is quiet.
 export WINEPREFIX="$CACHE/wine" WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d"
 export WINEDEBUG=-all
+# Mesa's shader cache, which llvmpipe fills for every program the scripts and tests run (Wine's
+# included), stays in the cache too rather than in ~/.cache/mesa_shader_cache.
+export MESA_SHADER_CACHE_DIR="$CACHE/mesa-shaders"
 
 # The installed version of a package, once even where several architectures have it.
 package_version() {

@@ -5,7 +5,7 @@
 #                                  one real-window picture, Clang with -ffast-math, GCC and Clang
 #                                  with -Ofast on the unit tests, the project taken in by another
 #                                  one, big-endian s390x and arm64 under qemu-user, the Windows
-#                                  build under Wine, the page in headless Chromium, the
+#                                  build under Wine, the page in Chromium, Firefox and WebKit, the
 #                                  benchmarks once, and the release route on Debian 13 and
 #                                  testing in chroots
 #   bash scripts/test.sh release   the release build and its tests only (unit, SDL layer, X11,
@@ -65,7 +65,7 @@ else
     echo "No Windows build: this release's archive has no Wine to test it with"
 fi
 
-# The page for the browser, built with Emscripten and tested in headless Chromium.
+# The page for the browser, built with Emscripten and tested in Chromium, Firefox and WebKit.
 bash scripts/web.sh test
 
 # Benchmarks: once each with a minimal time so that they cannot rot; nothing is asserted of speed.

@@ -5,7 +5,7 @@
 # outside the clone under its version (a quarter of an hour on two cores: most of it is SDL's
 # configure checks, each an Emscripten link).
 #   bash scripts/web.sh         installs what is missing and builds build/web/
-#   bash scripts/web.sh test    the same, then the page's tests in headless Chromium
+#   bash scripts/web.sh test    the same, then the page's tests in Chromium, Firefox and WebKit
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -21,7 +21,8 @@ SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" build_preset web
 echo "$ROOT/build/web/newton-fractal.html"
 
 if [ "${1:-}" = test ]; then
-    need_packages "${RUN_PACKAGES[@]}" chromium python3-websocket python3-pil
+    need_packages "${RUN_PACKAGES[@]}" chromium firefox-esr webkit2gtk-driver python3-websocket \
+        python3-pil
     build_preset release -DNEWTON_WEB_DIR="$ROOT/build/web"
     run_ctest --preset release -L web
 fi

@@ -1,32 +1,27 @@
-"""The web page in headless Chromium, as a visitor would see it.
+"""The web page in a browser, as a visitor would see it: written once against the browser
+interface (browser.py) and run in each engine behind it (Chromium, Firefox, WebKit).
 
-Usage: page_test.py WEB_DIR EXPECTED_PICTURE_TOOL
+Usage: page_test.py ENGINE WEB_DIR EXPECTED_PICTURE_TOOL [TEST...]
 
-Serves WEB_DIR (what scripts/web.sh builds) from 127.0.0.1, opens newton-fractal.html in
-headless Chromium on SwiftShader and reads the canvas back through the DevTools protocol:
-the picture grows from the top, ends equal to the real-window tests' computed picture (which
-EXPECTED_PICTURE_TOOL writes) in every pixel, and a browser without WebGL shows the reason and the program's own
-"Error in CSDL::CreateRenderer : ..." line on the page. Exits 77 (skipped) with the reason when
-the page, Chromium or a Python module is missing.
+Serves WEB_DIR (what scripts/web.sh builds) from 127.0.0.1, opens newton-fractal.html in the
+engine and reads the canvas back off the viewport: the picture grows from the top, ends equal to
+the real-window tests' computed picture (which EXPECTED_PICTURE_TOOL writes) in every pixel, and
+a browser without WebGL shows the reason and exactly one of the program's own
+"Error in CSDL::CreateRenderer : ..." lines on the page (and in the console, where the engine's
+protocol gives it). Exits 77 (skipped) with the reason when the page, the engine or a Python
+module is missing.
 """
 
-import base64
 import functools
 import http.server
-import io
-import json
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
-import urllib.request
 
-WIDTH, HEIGHT = 1280, 720
 SKIP = 77
 
 
@@ -36,17 +31,24 @@ def skip(reason):
 
 
 try:
-    import websocket
+    import websocket  # noqa: F401  (the engines' protocols)
     from PIL import Image
 except ImportError as missing:
     skip(f"{missing.name} is not installed (python3-websocket, python3-pil)")
 
-WEB_DIR, EXPECTED_PICTURE_TOOL = sys.argv[1], sys.argv[2]
+from browser import HEIGHT, WIDTH  # noqa: E402
+from chromium import Chromium  # noqa: E402
+from firefox import Firefox  # noqa: E402
+from webkit import WebKit  # noqa: E402
+
+ENGINES = {engine.name: engine for engine in (Chromium, Firefox, WebKit)}
+ENGINE, WEB_DIR, EXPECTED_PICTURE_TOOL = ENGINES.get(sys.argv[1]), sys.argv[2], sys.argv[3]
+if ENGINE is None:
+    skip(f"no engine named {sys.argv[1]}: {', '.join(ENGINES)}")
 if not WEB_DIR or not os.path.exists(os.path.join(WEB_DIR, "newton-fractal.html")):
     skip(f"no page in \"{WEB_DIR}\" (NEWTON_WEB_DIR): bash scripts/web.sh test builds and names it")
-CHROMIUM = shutil.which("chromium")
-if CHROMIUM is None:
-    skip("chromium is not installed")
+if ENGINE.missing():
+    skip(ENGINE.missing())
 
 
 def expected_picture():
@@ -79,103 +81,6 @@ def serve(directory):
     return server
 
 
-class Browser:
-    """Headless Chromium on its own profile, driven over the DevTools protocol. A context
-    manager: leaving it, however, kills Chromium's whole process group and removes the profile,
-    also when the start fails halfway."""
-
-    def __init__(self, *flags):
-        self.socket = None
-        self.profile = tempfile.mkdtemp(prefix="newton-chromium-")
-        # A session of its own, so that its renderer and GPU processes go with it.
-        self.process = subprocess.Popen(
-            [CHROMIUM, "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-             "--enable-unsafe-swiftshader", "--remote-debugging-address=127.0.0.1",
-             "--remote-debugging-port=0", f"--user-data-dir={self.profile}",
-             "--no-first-run", "--disable-extensions", *flags, "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        try:
-            self.connect()
-        except BaseException:
-            self.close()
-            raise
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.close()
-
-    def connect(self):
-        port_file = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.monotonic() + 60
-        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                raise RuntimeError("Chromium did not start")
-            time.sleep(0.1)
-        with open(port_file) as file:
-            port = int(file.readline())
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
-            page = next(t for t in json.load(answer) if t["type"] == "page")
-        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=120)
-        self.next_id = 0
-        self.console = []
-        self.call("Runtime.enable")
-        self.call("Page.enable")
-        # One CSS pixel per device pixel, and room for the canvas at its full size.
-        self.call("Emulation.setDeviceMetricsOverride", width=1400, height=1000,
-                  deviceScaleFactor=1, mobile=False)
-
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("method") == "Runtime.consoleAPICalled":
-                self.console.append(" ".join(str(a.get("value", "")) for a in
-                                             message["params"]["args"]))
-            if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message["result"]
-
-    def open(self, url):
-        """Navigates to url and waits until the page has loaded."""
-        self.call("Page.navigate", url=url)
-        deadline = time.monotonic() + 60
-        while self.evaluate("location.href + ' ' + document.readyState") != url + " complete":
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"{url} did not load")
-            time.sleep(0.05)
-
-    def evaluate(self, expression):
-        return self.call("Runtime.evaluate", expression=expression,
-                         returnByValue=True)["result"].get("value")
-
-    def canvas(self):
-        """The canvas as it shows, as RGB bytes, row-major from the top-left."""
-        box = self.evaluate("(() => { const r = document.getElementById('canvas')"
-                            ".getBoundingClientRect(); return [r.left + scrollX, r.top + scrollY,"
-                            " r.width, r.height]; })()")
-        shot = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=True,
-                         clip={"x": box[0], "y": box[1], "width": WIDTH, "height": HEIGHT,
-                               "scale": 1})
-        image = Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
-        assert image.size == (WIDTH, HEIGHT), image.size
-        assert box[2:] == [WIDTH, HEIGHT], f"canvas shown at {box[2]} x {box[3]}"
-        return image.tobytes()
-
-    def close(self):
-        if self.socket is not None:
-            self.socket.close()
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -199,7 +104,7 @@ class Page(unittest.TestCase):
         return drawn
 
     def test_picture_grows_from_the_top_and_ends_exact(self):
-        with Browser() as browser:
+        with ENGINE() as browser:
             start = time.monotonic()
             browser.open(self.url)
             self.assertEqual(browser.evaluate("document.title"), "Newton fractal")
@@ -222,7 +127,7 @@ class Page(unittest.TestCase):
                   f"({partial} screenshots caught it half drawn)")
 
     def test_without_webgl_the_page_says_why(self):
-        with Browser("--disable-3d-apis") as browser:
+        with ENGINE(webgl=False) as browser:
             browser.open(self.url)
             deadline = time.monotonic() + 120
             problem = ""
@@ -234,10 +139,13 @@ class Page(unittest.TestCase):
             self.assertEqual(len(lines), 1, problem)
             self.assertTrue(lines[0].startswith("Error in CSDL::CreateRenderer : "), lines[0])
             self.assertGreater(len(lines[0]), len("Error in CSDL::CreateRenderer : "))
-            self.assertIn(lines[0], browser.console)
-            self.assertTrue(browser.evaluate(
-                "getComputedStyle(document.getElementById('problem')).display") != "none")
+            console = browser.console()
+            if console is not None:
+                self.assertEqual([line for line in console if line.startswith("Error in ")],
+                                 lines)
+            self.assertNotEqual(browser.evaluate(
+                "getComputedStyle(document.getElementById('problem')).display"), "none")
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

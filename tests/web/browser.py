@@ -1,0 +1,127 @@
+"""The small browser interface that the page's test is written against, and what the engines
+behind it share: their processes, the X display the desktop engines need, and the canvas read
+off a screenshot of the viewport.
+
+An engine is a context manager: leaving it, however, stops the browser's whole process group,
+its driver's and its display's, and removes its profile, also when its start failed halfway.
+"""
+
+import base64
+import io
+import os
+import signal
+import subprocess
+import tempfile
+
+from PIL import Image
+
+WIDTH, HEIGHT = 1280, 720
+# Room for the page's heading and the canvas at its full size, one CSS pixel per device pixel.
+VIEWPORT = (1400, 1000)
+XVFB_ARGS = os.path.join(os.path.dirname(__file__), "..", "window", "xvfb.args")
+
+# The canvas's box in the viewport, rounded to whole pixels: engines place it at a fractional
+# top (111.68 CSS px), which their element screenshots round differently.
+CANVAS_BOX = ("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+              " return [Math.round(r.left), Math.round(r.top), r.width, r.height]; })()")
+
+
+def start_group(argv, env=None, **options):
+    """Starts argv in a process group of its own, so that kill_group takes its children too."""
+    return subprocess.Popen(argv, env=env, start_new_session=True, **options)
+
+
+def kill_group(process):
+    if process is None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+class Display:
+    """An Xvfb of its own, on a display number it picks, for the engines that need X."""
+
+    def __init__(self):
+        with open(XVFB_ARGS) as file:
+            args = file.read().split()
+        read, write = os.pipe()
+        self.process = start_group(["Xvfb", *args], pass_fds=(write,),
+                                   stdout=write, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        kill_group(self.process)
+
+
+class Browser:
+    """One engine, started with WebGL on or off: open a page, evaluate an expression, take a
+    screenshot of the viewport, and read the console lines where the engine's protocol gives
+    them (None where it does not)."""
+
+    name = ""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix=f"newton-{self.name}-")
+        self.display = None
+        self.processes = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def close(self):
+        for process in reversed(self.processes):
+            kill_group(process)
+        self.processes = []
+        if self.display is not None:
+            self.display.close()
+            self.display = None
+        subprocess.run(["rm", "-rf", self.profile], check=False)
+
+    def environment(self):
+        """The browser's environment: its caches, data and settings inside its profile, which
+        goes with it, rather than in the user's home."""
+        folders = {name: os.path.join(self.profile, name.lower())
+                   for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME")}
+        return {**os.environ, **folders}
+
+    def start_display(self):
+        """An Xvfb for this browser; returns the environment that names it."""
+        self.display = Display()
+        return {**self.environment(), "DISPLAY": self.display.name}
+
+    def open(self, url):
+        raise NotImplementedError
+
+    def evaluate(self, expression):
+        raise NotImplementedError
+
+    def screenshot(self):
+        """The viewport as PNG bytes."""
+        raise NotImplementedError
+
+    def console(self):
+        return None
+
+    def canvas(self):
+        """The canvas as it shows, as RGB bytes, row-major from the top-left."""
+        left, top, width, height = self.evaluate(CANVAS_BOX)
+        assert [width, height] == [WIDTH, HEIGHT], f"canvas shown at {width} x {height}"
+        shot = Image.open(io.BytesIO(self.screenshot())).convert("RGB")
+        assert shot.size[0] >= left + WIDTH and shot.size[1] >= top + HEIGHT, shot.size
+        return shot.crop((left, top, left + WIDTH, top + HEIGHT)).tobytes()
+
+
+def png(data):
+    return base64.b64decode(data)

@@ -1,0 +1,107 @@
+"""Firefox ESR (Gecko), headless on an Xvfb of its own (without a display it has no WebGL; with
+one, WebGL 2 on Mesa's llvmpipe), driven over its built-in WebDriver BiDi."""
+
+import json
+import re
+import shutil
+import subprocess
+import threading
+import time
+
+import websocket
+
+from browser import VIEWPORT, Browser, png, start_group
+
+# A quiet profile: no first-run pages, reports or updates, and WebGL on or off as asked.
+PREFERENCES = """
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("webgl.disabled", {disabled});
+"""
+
+
+class Firefox(Browser):
+    name = "firefox"
+
+    @staticmethod
+    def missing():
+        return None if shutil.which("firefox-esr") else "firefox-esr is not installed"
+
+    def __init__(self, webgl=True):
+        super().__init__()
+        self.socket = None
+        self.lines = []
+        self.next_id = 0
+        try:
+            self.start(webgl)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, webgl):
+        with open(f"{self.profile}/user.js", "w") as file:
+            file.write(PREFERENCES.replace("{disabled}", "false" if webgl else "true"))
+        env = self.start_display()
+        process = start_group(
+            ["firefox-esr", "--headless", "--no-remote", "--profile", self.profile,
+             "--remote-debugging-port", "0", "about:blank"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.processes.append(process)
+        # The address comes on standard error; the rest of it is read and dropped.
+        address = None
+        deadline = time.monotonic() + 60
+        while address is None and time.monotonic() < deadline:
+            line = process.stderr.readline()
+            if not line:
+                raise RuntimeError("Firefox did not start")
+            found = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
+            address = found and found.group(1)
+        if address is None:
+            raise RuntimeError("Firefox did not offer WebDriver BiDi")
+        # Drained from here on, so that a full pipe cannot stall the browser.
+        threading.Thread(target=process.stderr.read, daemon=True).start()
+        self.socket = websocket.create_connection(address + "/session", timeout=120)
+        self.call("session.new", capabilities={})
+        self.call("session.subscribe", events=["log.entryAdded"])
+        self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+        self.call("browsingContext.setViewport", context=self.context,
+                  viewport={"width": VIEWPORT[0], "height": VIEWPORT[1]}, devicePixelRatio=1)
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("method") == "log.entryAdded":
+                self.lines.append(message["params"].get("text", ""))
+            if message.get("id") == self.next_id:
+                if message.get("type") == "error" or "error" in message:
+                    raise RuntimeError(f"{method}: {message.get('message', message)}")
+                return message["result"]
+
+    def open(self, url):
+        self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def evaluate(self, expression):
+        result = self.call("script.evaluate", expression=f"JSON.stringify({expression})",
+                           target={"context": self.context}, awaitPromise=False)
+        if result.get("type") != "success":
+            raise RuntimeError(f"{expression}: {result}")
+        value = result["result"].get("value")
+        return None if value is None else json.loads(value)
+
+    def screenshot(self):
+        return png(self.call("browsingContext.captureScreenshot", context=self.context)["data"])
+
+    def console(self):
+        return self.lines
+
+    def close(self):
+        if self.socket is not None:
+            self.socket.close()
+            self.socket = None
+        super().close()
