@@ -7,6 +7,7 @@ its driver's and its display's, and removes its profile, also when its start fai
 """
 
 import base64
+import ctypes
 import io
 import os
 import signal
@@ -16,6 +17,7 @@ import tempfile
 from PIL import Image
 
 WIDTH, HEIGHT = 1280, 720
+PR_SET_PDEATHSIG = 1
 # Room for the page's heading and the canvas at its full size, one CSS pixel per device pixel.
 VIEWPORT = (1400, 1000)
 XVFB_ARGS = os.path.join(os.path.dirname(__file__), "..", "window", "xvfb.args")
@@ -26,9 +28,16 @@ CANVAS_BOX = ("(() => { const r = document.getElementById('canvas').getBoundingC
               " return [Math.round(r.left), Math.round(r.top), r.width, r.height]; })()")
 
 
+def die_with_parent():
+    """In the child: SIGKILL when the test's process ends, however it ends (a time limit's kill
+    included), since the group of its own keeps it from the test's signals."""
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def start_group(argv, env=None, **options):
     """Starts argv in a process group of its own, so that kill_group takes its children too."""
-    return subprocess.Popen(argv, env=env, start_new_session=True, **options)
+    return subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=die_with_parent,
+                            **options)
 
 
 def kill_group(process):
@@ -39,6 +48,21 @@ def kill_group(process):
     except ProcessLookupError:
         pass
     process.wait()
+    for stream in (process.stdout, process.stderr):
+        if stream is not None:
+            stream.close()
+
+
+def kill_naming(text):
+    """Kills every process whose command line names text: helpers that left the group, such as
+    Chromium's crash handler, still name the browser's profile."""
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as file:
+                if text.encode() in file.read():
+                    os.kill(int(entry), signal.SIGKILL)
+        except (OSError, ValueError):
+            pass
 
 
 class Display:
@@ -84,6 +108,7 @@ class Browser:
         for process in reversed(self.processes):
             kill_group(process)
         self.processes = []
+        kill_naming(self.profile)
         if self.display is not None:
             self.display.close()
             self.display = None

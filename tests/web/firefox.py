@@ -64,7 +64,9 @@ class Firefox(Browser):
             raise RuntimeError("Firefox did not offer WebDriver BiDi")
         # Drained from here on, so that a full pipe cannot stall the browser.
         threading.Thread(target=process.stderr.read, daemon=True).start()
-        self.socket = websocket.create_connection(address + "/session", timeout=120)
+        # No Origin header: Firefox refuses connections that name one it has not been told of.
+        self.socket = websocket.create_connection(address + "/session", timeout=120,
+                                                  suppress_origin=True)
         self.call("session.new", capabilities={})
         self.call("session.subscribe", events=["log.entryAdded"])
         self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]

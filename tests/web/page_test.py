@@ -90,6 +90,7 @@ class Page(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.shutdown()
+        cls.server.server_close()
 
     def drawn_rows(self, data):
         """Rows drawn from the top; every drawn row must be the computed one, the rest black."""
