@@ -202,8 +202,8 @@ private_apt_update() {
             sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
         fi
         # For another architecture, whose packages only tests under emulation use, the security
-        # suites are left out: Debian's mirror here listed s390x security updates whose files it
-        # did not have (404), and the release's own suites are complete.
+        # suites are left out: the mirror this was built on listed Debian 12's s390x security
+        # updates without having their files (404), while the release's own suites had them.
         if [ -n "${APT_ARCH:-}" ]; then
             sed -i '/debian-security/d' "$dir/sources.list"
             for file in "$dir/sources.list.d/"*.sources; do
@@ -236,7 +236,10 @@ cache_entry() {
     [ -e "$path" ] && [ -z "${CACHE_ANEW:-}" ] && return 0
     mkdir -p "$(dirname "$path")"
     (
-        flock 9
+        flock -n 9 || {
+            echo "Waiting for another run to make ${path##*/}"
+            flock 9
+        }
         [ -z "${CACHE_ANEW:-}" ] || rm -rf "$path"
         [ -e "$path" ] && exit 0
         work=$(mktemp -d "$path.making.XXXXXX")
