@@ -67,7 +67,7 @@ if [ "${1:-}" = --in-namespace ]; then
 fi
 
 need_packages mmdebstrap git util-linux
-COMMIT=$(git -C "$ROOT" rev-parse "${NEWTON_COMMIT:-HEAD}^{commit}" 2>/dev/null ||
+COMMIT=$(git -C "$ROOT" rev-parse --verify --quiet "${NEWTON_COMMIT:-HEAD}^{commit}" ||
     echo "${NEWTON_COMMIT:-HEAD}")
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(trixie testing)
