@@ -9,11 +9,14 @@ its driver's and its display's, and removes its profile, also when its start fai
 import base64
 import ctypes
 import io
+import json
 import os
 import signal
 import subprocess
 import tempfile
+import time
 
+import websocket
 from PIL import Image
 
 WIDTH, HEIGHT = 1280, 720
@@ -22,6 +25,8 @@ PR_SET_PDEATHSIG = 1
 VIEWPORT = (1400, 1000)
 XVFB_ARGS = os.path.join(os.path.dirname(__file__), "..", "window", "xvfb.args")
 
+# The page's own background (packaging/web/shell.html), beside the canvas once it shows.
+PAGE_BACKGROUND = (0x20, 0x20, 0x20)
 # The canvas's box in the viewport, rounded to whole pixels: engines place it at a fractional
 # top (111.68 CSS px), which their element screenshots round differently.
 CANVAS_BOX = ("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
@@ -89,14 +94,20 @@ class Display:
 class Browser:
     """One engine, started with WebGL on or off: open a page, evaluate an expression, take a
     screenshot of the viewport, and read the console lines where the engine's protocol gives
-    them (None where it does not)."""
+    them (None where it does not). An engine defines start, navigate, evaluate and screenshot,
+    and console where it can."""
 
     name = ""
 
-    def __init__(self):
+    def __init__(self, webgl=True):
         self.profile = tempfile.mkdtemp(prefix=f"newton-{self.name}-")
         self.display = None
         self.processes = []
+        try:
+            self.start(webgl)
+        except BaseException:
+            self.close()
+            raise
 
     def __enter__(self):
         return self
@@ -126,8 +137,26 @@ class Browser:
         self.display = Display()
         return {**self.environment(), "DISPLAY": self.display.name}
 
-    def open(self, url):
+    def start(self, webgl):
         raise NotImplementedError
+
+    def navigate(self, url):
+        """Loads url in the engine's one page."""
+        raise NotImplementedError
+
+    def open(self, url):
+        """Loads url and waits until the page shows: an engine may answer its load before the
+        first paint, when the viewport is still blank white."""
+        self.navigate(url)
+        deadline = time.monotonic() + 60
+        while True:
+            left, top, _, _ = self.evaluate(CANVAS_BOX)
+            shot = Image.open(io.BytesIO(self.screenshot())).convert("RGB")
+            if shot.getpixel((left // 2, top)) == PAGE_BACKGROUND:
+                return
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{url} did not show within a minute")
+            time.sleep(0.05)
 
     def evaluate(self, expression):
         raise NotImplementedError
@@ -150,3 +179,43 @@ class Browser:
 
 def png(data):
     return base64.b64decode(data)
+
+
+class SocketBrowser(Browser):
+    """An engine driven over one websocket of numbered JSON commands, their answers and events
+    (Chromium's DevTools protocol, WebDriver BiDi); console_line picks the console's lines out
+    of the events."""
+
+    def __init__(self, webgl=True):
+        self.socket = None
+        self.next_id = 0
+        self.lines = []
+        super().__init__(webgl)
+
+    def connect(self, address, **options):
+        self.socket = websocket.create_connection(address, timeout=120, **options)
+
+    def console_line(self, message):
+        raise NotImplementedError
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            line = self.console_line(message)
+            if line is not None:
+                self.lines.append(line)
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']} {message.get('message', '')}")
+                return message["result"]
+
+    def console(self):
+        return self.lines
+
+    def close(self):
+        if self.socket is not None:
+            self.socket.close()
+            self.socket = None
+        super().close()

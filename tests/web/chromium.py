@@ -7,28 +7,15 @@ import subprocess
 import time
 import urllib.request
 
-import websocket
-
-from browser import VIEWPORT, Browser, png, start_group
+from browser import VIEWPORT, SocketBrowser, png, start_group
 
 
-class Chromium(Browser):
+class Chromium(SocketBrowser):
     name = "chromium"
 
     @staticmethod
     def missing():
         return None if shutil.which("chromium") else "chromium is not installed"
-
-    def __init__(self, webgl=True):
-        super().__init__()
-        self.socket = None
-        self.lines = []
-        self.next_id = 0
-        try:
-            self.start(webgl)
-        except BaseException:
-            self.close()
-            raise
 
     def start(self, webgl):
         self.processes.append(start_group(
@@ -49,26 +36,18 @@ class Chromium(Browser):
             port = int(file.readline())
         with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
             page = next(t for t in json.load(answer) if t["type"] == "page")
-        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=120)
+        self.connect(page["webSocketDebuggerUrl"])
         self.call("Runtime.enable")
         self.call("Page.enable")
         self.call("Emulation.setDeviceMetricsOverride", width=VIEWPORT[0], height=VIEWPORT[1],
                   deviceScaleFactor=1, mobile=False)
 
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("method") == "Runtime.consoleAPICalled":
-                self.lines.append(" ".join(str(a.get("value", "")) for a in
-                                           message["params"]["args"]))
-            if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message["result"]
+    def console_line(self, message):
+        if message.get("method") != "Runtime.consoleAPICalled":
+            return None
+        return " ".join(str(a.get("value", "")) for a in message["params"]["args"])
 
-    def open(self, url):
+    def navigate(self, url):
         self.call("Page.navigate", url=url)
         deadline = time.monotonic() + 60
         while self.evaluate("location.href + ' ' + document.readyState") != url + " complete":
@@ -82,12 +61,3 @@ class Chromium(Browser):
 
     def screenshot(self):
         return png(self.call("Page.captureScreenshot", format="png")["data"])
-
-    def console(self):
-        return self.lines
-
-    def close(self):
-        if self.socket is not None:
-            self.socket.close()
-            self.socket = None
-        super().close()

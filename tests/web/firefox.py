@@ -8,9 +8,7 @@ import subprocess
 import threading
 import time
 
-import websocket
-
-from browser import VIEWPORT, Browser, png, start_group
+from browser import VIEWPORT, SocketBrowser, png, start_group
 
 # A quiet profile: no first-run pages, reports or updates, and WebGL on or off as asked.
 PREFERENCES = """
@@ -24,23 +22,12 @@ user_pref("webgl.disabled", {disabled});
 """
 
 
-class Firefox(Browser):
+class Firefox(SocketBrowser):
     name = "firefox"
 
     @staticmethod
     def missing():
         return None if shutil.which("firefox-esr") else "firefox-esr is not installed"
-
-    def __init__(self, webgl=True):
-        super().__init__()
-        self.socket = None
-        self.lines = []
-        self.next_id = 0
-        try:
-            self.start(webgl)
-        except BaseException:
-            self.close()
-            raise
 
     def start(self, webgl):
         with open(f"{self.profile}/user.js", "w") as file:
@@ -65,27 +52,19 @@ class Firefox(Browser):
         # Drained from here on, so that a full pipe cannot stall the browser.
         threading.Thread(target=process.stderr.read, daemon=True).start()
         # No Origin header: Firefox refuses connections that name one it has not been told of.
-        self.socket = websocket.create_connection(address + "/session", timeout=120,
-                                                  suppress_origin=True)
+        self.connect(address + "/session", suppress_origin=True)
         self.call("session.new", capabilities={})
         self.call("session.subscribe", events=["log.entryAdded"])
         self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
         self.call("browsingContext.setViewport", context=self.context,
                   viewport={"width": VIEWPORT[0], "height": VIEWPORT[1]}, devicePixelRatio=1)
 
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("method") == "log.entryAdded":
-                self.lines.append(message["params"].get("text", ""))
-            if message.get("id") == self.next_id:
-                if message.get("type") == "error" or "error" in message:
-                    raise RuntimeError(f"{method}: {message.get('message', message)}")
-                return message["result"]
+    def console_line(self, message):
+        if message.get("method") != "log.entryAdded":
+            return None
+        return message["params"].get("text", "")
 
-    def open(self, url):
+    def navigate(self, url):
         self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
 
     def evaluate(self, expression):
@@ -99,11 +78,3 @@ class Firefox(Browser):
     def screenshot(self):
         return png(self.call("browsingContext.captureScreenshot", context=self.context)["data"])
 
-    def console(self):
-        return self.lines
-
-    def close(self):
-        if self.socket is not None:
-            self.socket.close()
-            self.socket = None
-        super().close()

@@ -22,21 +22,13 @@ def free_port():
 
 class WebKit(Browser):
     name = "webkit"
+    session = None  # the WebDriver session's path, once there is one
 
     @staticmethod
     def missing():
         if not shutil.which("WebKitWebDriver"):
             return "WebKitWebDriver is not installed (webkit2gtk-driver)"
         return None if MINIBROWSERS else "MiniBrowser is not installed (libwebkit2gtk-4.1-0)"
-
-    def __init__(self, webgl=True):
-        super().__init__()
-        self.session = None
-        try:
-            self.start(webgl)
-        except BaseException:
-            self.close()
-            raise
 
     def start(self, webgl):
         env = self.start_display()
@@ -68,7 +60,7 @@ class WebKit(Browser):
         with urllib.request.urlopen(request, timeout=120) as answer:
             return json.load(answer)["value"]
 
-    def open(self, url):
+    def navigate(self, url):
         self.request("POST", self.session + "/url", {"url": url})
 
     def evaluate(self, expression):
