@@ -8,6 +8,9 @@ RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
               xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev)
 # What the tests and benchmarks need on top.
 TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian groff-base sway grim)
+# GNOME's and KDE Plasma's window managers and compositors, and what drives them: xdotool for X11
+# input, Python's D-Bus for their screenshot and shortcut services.
+DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-style-breeze xdotool python3-dbus)
 
 # Runs a command as root, through sudo when needed; sudo would drop the scripts' own settings,
 # so those that are set are passed on.

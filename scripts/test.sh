@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test; no test may be skipped.
-#   bash scripts/test.sh           everything: the release build in full on X11 and Wayland, the
+#   bash scripts/test.sh           everything: the release build in full on X11 and Wayland and on
+#                                  GNOME and KDE Plasma (X11 and Wayland each), the
 #                                  sanitizer and Clang builds on the unit and SDL-layer tests and
 #                                  one real-window picture, Clang with -ffast-math, GCC and Clang
 #                                  with -Ofast on the unit tests, the project taken in by another
@@ -23,10 +24,16 @@ hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 
 rm -f build/release/sdl-seen-*.txt
 build_preset release
-run_ctest --preset release -LE 'picture|wine|web|foreign'
+run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
 # Which SDL, video driver and renderer the real-window tests ran on.
 cat build/release/sdl-seen-*.txt
 [ "$scope" = release ] && exit 0
+
+# The desktops users run, headless: GNOME and KDE Plasma, each on X11 and on Wayland.
+need_packages "${DESKTOP_PACKAGES[@]}"
+rm -f build/release/sdl-seen-*.txt
+run_ctest --preset release -L desktop
+cat build/release/sdl-seen-*.txt
 
 build_preset asan
 run_ctest --preset asan -L 'unit|sdl|picture'

@@ -1,12 +1,18 @@
 #include "Desktop.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "WaylandDesktop.h"
+#include "WindowManagerDesktop.h"
 #include "X11Desktop.h"
+#include "harness/ExpectedImage.h"
 
 bool CDesktop::WaitComplete(CImage& image, double timeoutSeconds) {
     return ::WaitComplete([this](CImage& read) { return Read(read); }, image, timeoutSeconds);
@@ -25,6 +31,81 @@ std::string FirstMissing(const std::vector<std::string>& tools) {
     return "";
 }
 
+namespace {
+
+// The user desktops run as when the tests run as root: nobody.
+constexpr uid_t kDesktopUser = 65534;
+
+}  // namespace
+
+CSessionDir::~CSessionDir() {
+    if (!path.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+}
+
+bool CSessionDir::Make(const std::string& name) {
+    std::string dir = "/tmp/newton-" + name + "-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr)
+        return false;
+    path = dir;
+    return chmod(path.c_str(), 0700) == 0 && Own(path);
+}
+
+bool CSessionDir::Own(const std::string& file) const {
+    return geteuid() != 0 || chown(file.c_str(), kDesktopUser, kDesktopUser) == 0;
+}
+
+std::vector<std::string> AsDesktopUser(std::vector<std::string> command) {
+    if (geteuid() != 0)
+        return command;
+    // A changed user loses the parent-death signal: setpriv sets it again.
+    const std::string id = std::to_string(kDesktopUser);
+    command.insert(command.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                     "--pdeathsig", "SIGKILL"});
+    return command;
+}
+
+bool RowIsProgramDrawn(const CImage& image, int y) {
+    if (image.RowIsBlack(y))
+        return false;
+    for (int x = 0; x < image.width; x++) {
+        const uint32_t pixel = image.At(x, y);
+        if (std::find(std::begin(kRgb), std::end(kRgb), pixel) == std::end(kRgb))
+            return false;
+    }
+    return true;
+}
+
+bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& env,
+                 double timeoutSeconds, CImage& image) {
+    CProcess reader;
+    if (!reader.Start(command, env) || !reader.ReadToEnd(timeoutSeconds) || !reader.Exited() ||
+        reader.ExitStatus() != 0) {
+        return false;
+    }
+    const std::string& ppm = reader.Output();
+    int width = 0, height = 0, maximum = 0, header = 0;
+    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &header) != 3 ||
+        maximum != 255 || width <= 0 || height <= 0) {
+        return false;
+    }
+    const size_t pixels = static_cast<size_t>(width) * height;
+    // One whitespace byte ends the header.
+    if (ppm.size() != static_cast<size_t>(header) + 1 + 3 * pixels)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ppm.data()) + header + 1;
+    image.width = width;
+    image.height = height;
+    image.rgb.resize(pixels);
+    for (size_t i = 0; i < pixels; i++) {
+        image.rgb[i] = static_cast<uint32_t>(bytes[3 * i]) << 16 |
+                       static_cast<uint32_t>(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+    }
+    return true;
+}
+
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
     if (name == "x11")
         return std::make_unique<CX11Desktop>();
@@ -34,5 +115,11 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CWineDesktop>();
     if (name == "foreign")
         return std::make_unique<CForeignDesktop>();
+    if (name == "gnome-x11") {
+        return std::make_unique<CWindowManagerDesktop>(
+            std::vector<std::string>{"mutter", "--x11", "--replace", "--sm-disable"});
+    }
+    if (name == "kde-x11")
+        return std::make_unique<CWindowManagerDesktop>(std::vector<std::string>{"kwin_x11"});
     return nullptr;
 }

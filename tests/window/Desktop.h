@@ -39,6 +39,13 @@ class CDesktop {
     // takes it away again; false where the desktop offers no means to.
     virtual bool Cover(int, int, int, int) { return false; }
     virtual void Uncover() {}
+    // Whether a compositor may keep a copy of the window's pixels, which Read then sees while
+    // another window lies over it; without one, the other window's pixels show until the
+    // program repaints.
+    virtual bool Composited() const { return false; }
+    // The title the window's title bar shows and the bar as it appears on the screen; false
+    // where the desktop draws none.
+    virtual bool ReadTitleBar(std::string&, CImage&) { return false; }
 
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(CImage& image, double timeoutSeconds);
@@ -47,7 +54,38 @@ class CDesktop {
 // The first of tools that is not an executable on PATH, or "".
 std::string FirstMissing(const std::vector<std::string>& tools);
 
+// A private folder for a desktop's session (runtime files, home, caches), mode 0700 and owned by
+// the user the desktop runs as; removed with it.
+class CSessionDir {
+  public:
+    ~CSessionDir();
+    bool Make(const std::string& name);
+    // Gives a file made in it to the desktop's user.
+    bool Own(const std::string& file) const;
+    const std::string& Path() const { return path; }
+
+  private:
+    std::string path;
+};
+
+// The command as the desktop's user runs it: unchanged, or, when the tests run as root, as the
+// unprivileged user nobody (compositors refuse root or need not have it); root still reaches
+// their sockets.
+std::vector<std::string> AsDesktopUser(std::vector<std::string> command);
+
+// Whether row y of a screen's image is the program's drawing: not all black, and only its four
+// colours (no desktop background or frame).
+bool RowIsProgramDrawn(const CImage& image, int y);
+
+// Runs command, waits up to timeoutSeconds, and reads the binary PPM it writes on standard output
+// into image; false when it fails or writes none.
+bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& env,
+                 double timeoutSeconds, CImage& image);
+
 // Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway), "wine" (the Windows
-// executable under Wine on an Xvfb) or "foreign" (another architecture's build under qemu-user
-// on an Xvfb); null for any other name.
+// executable under Wine on an Xvfb), "foreign" (another architecture's build under qemu-user on
+// an Xvfb), "gnome-x11" or "kde-x11" (GNOME's or KDE Plasma's window manager on an Xvfb), or
+// "gnome-wayland", "kde-wayland" (their Wayland compositors, the program native there) and
+// "gnome-xwayland", "kde-xwayland" (the same, the program through XWayland); null for any other
+// name.
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name);

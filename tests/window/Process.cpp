@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -60,6 +61,9 @@ bool CProcess::Start(const std::vector<std::string>& argv, const Env& env) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
+        // A group of its own, so that Kill takes whatever it started too (a session bus, a
+        // compositor's Xwayland).
+        setpgid(0, 0);
         for (int signal = 1; signal < NSIG; signal++)
             ::signal(signal, SIG_DFL);
         sigset_t none;
@@ -73,6 +77,10 @@ bool CProcess::Start(const std::vector<std::string>& argv, const Env& env) {
     }
     close(pipeFds[1]);
     out = pipeFds[0];
+    if (pid > 0) {
+        setpgid(pid, pid);
+        group = pid;
+    }
     return pid > 0;
 }
 
@@ -131,6 +139,21 @@ bool CProcess::Wait(double timeoutSeconds) {
     }
 }
 
+bool CProcess::ReadToEnd(double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    char chunk[65536];
+    while (out >= 0 && Seconds() < end) {
+        pollfd p = {out, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = read(out, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        output.append(chunk, static_cast<size_t>(n));
+    }
+    return Wait(std::max(0.0, end - Seconds()));
+}
+
 bool CProcess::Running() {
     return pid > 0 && !Wait(0);
 }
@@ -141,6 +164,9 @@ void CProcess::Signal(int signal) {
 }
 
 void CProcess::Kill() {
+    if (group > 0)
+        kill(-group, SIGKILL);
+    group = -1;
     if (pid > 0) {
         kill(pid, SIGKILL);
         Wait(10);

@@ -9,7 +9,8 @@
 
 // A child process for the real-window tests: default signal dispositions (so SIGINT reaches it
 // even from a background job), standard output captured, killed with its parent, and killed
-// when this object goes, so that no test leaves a process behind, failing or not.
+// with its whole process group when this object goes, so that no test leaves a process behind,
+// failing or not.
 class CProcess {
   public:
     // Environment changes: a value sets the variable, nullopt removes it.
@@ -25,6 +26,9 @@ class CProcess {
     std::optional<std::string> ReadLine(double timeoutSeconds);
     // Waits up to timeoutSeconds for the process to end; true when it did.
     bool Wait(double timeoutSeconds);
+    // Reads standard output to its end while the process writes it, then waits; for output
+    // larger than a pipe holds. True when it ended within timeoutSeconds.
+    bool ReadToEnd(double timeoutSeconds);
     bool Running();
     // The process id while it runs, or -1.
     pid_t Pid() const { return pid; }
@@ -41,6 +45,7 @@ class CProcess {
     void Drain();
 
     pid_t pid = -1;
+    pid_t group = -1;  // its process group, killed even after the process itself has ended
     int out = -1;
     bool exited = false;
     int status = -1;

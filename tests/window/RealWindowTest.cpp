@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -54,6 +55,15 @@ int Differing(const CImage& image) {
     for (size_t i = 0; i < image.rgb.size(); i++)
         wrong += image.rgb[i] != Expected().rgb[i];
     return wrong;
+}
+
+// The sum of the differences of two colours' channels.
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        sum +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
 }
 
 // Desktops whose program is another build than this one: the variable that names it, and the
@@ -124,8 +134,11 @@ CDesktop* Started(const std::string& name) {
     return found->second.get();
 }
 
+// A desktop's name as a test's: gtest takes no dashes.
 std::string DesktopName(const ::testing::TestParamInfo<std::string>& info) {
-    return info.param;
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 // The program started on a desktop, its window drawing.
@@ -184,7 +197,8 @@ TEST_P(RealWindow, PictureGrowsFromTheTop) {
     CImage image;
     int partial = 0;
     int last = 0;
-    while (last < kPictureHeight && desktop->Read(image)) {
+    const double end = Seconds() + Scaled(kDrawTimeout);
+    while (last < kPictureHeight && Seconds() < end && desktop->Read(image)) {
         const int drawn = CheckGrowsFromTop(image);
         EXPECT_GE(drawn, last) << "rows disappeared";
         partial += drawn > 0 && drawn < kPictureHeight;
@@ -217,7 +231,7 @@ TEST_P(RealWindow, CloseWhileDrawingStopsTheDrawing) {
 
 // Where the display keeps no copy of a covered window (X11 without a compositor), what another
 // window covered is gone until the program shows its picture again; it must, although the
-// drawing has ended.
+// drawing has ended. A compositor may keep a copy of the window, but must show it exact again.
 class Uncovered : public RealWindow {};
 
 // Takes the tests' covering window away when it goes, so that a failed read cannot leave it on
@@ -248,7 +262,10 @@ TEST_P(Uncovered, FinishedPictureIsRepaintedAtOnce) {
     CCover cover(*desktop);
     ASSERT_TRUE(cover.Lay(100, 150, 400, 300));
     ASSERT_TRUE(desktop->Read(image));
-    EXPECT_GT(Differing(image), 0) << "the covering window does not show in the read-back";
+    // A compositor may show the cover or its own copy of the window in the read-back.
+    if (!desktop->Composited()) {
+        EXPECT_GT(Differing(image), 0) << "the covering window does not show in the read-back";
+    }
     cover.Remove();
     const double uncovered = Seconds();
     int wrong = 0;
@@ -262,12 +279,41 @@ TEST_P(Uncovered, FinishedPictureIsRepaintedAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(X11, Uncovered, ::testing::Values("x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wine, Uncovered, ::testing::Values("wine"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(GnomeX11, Uncovered, ::testing::Values("gnome-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(KdeX11, Uncovered, ::testing::Values("kde-x11"), DesktopName);
 
 INSTANTIATE_TEST_SUITE_P(X11, RealWindow, ::testing::Values("x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wayland, RealWindow, ::testing::Values("wayland"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wine, RealWindow, ::testing::Values("wine"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(GnomeX11, RealWindow, ::testing::Values("gnome-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(KdeX11, RealWindow, ::testing::Values("kde-x11"), DesktopName);
 // Another architecture's build (arm64) under qemu-user, on an Xvfb of the host's.
 INSTANTIATE_TEST_SUITE_P(Foreign, RealWindow, ::testing::Values("foreign"), DesktopName);
+
+// Where the desktop draws the window's title bar, it shows the program's title, drawn.
+class Framed : public RealWindow {};
+
+TEST_P(Framed, HasATitleBarWithItsTitle) {
+    std::string title;
+    CImage bar;
+    ASSERT_TRUE(desktop->ReadTitleBar(title, bar)) << "no title bar";
+    EXPECT_EQ(title, "Newton fractal");
+    EXPECT_GE(bar.width, kPictureWidth);
+    EXPECT_GE(bar.height, 20) << "too low for a title bar";
+    // The title drawn in its middle: pixels that stand out from the bar's colour at the start of
+    // their row (bars may shade from top to bottom, never along a row).
+    int text = 0;
+    for (int y = 0; y < bar.height; y++) {
+        const uint32_t fill = bar.At(bar.width / 3, y);
+        for (int x = bar.width / 3; x < 2 * bar.width / 3; x++)
+            text += ChannelDistance(bar.At(x, y), fill) > 96;
+    }
+    EXPECT_GT(text, 100) << "no title drawn in the middle of the bar";
+    CloseAndExpectCleanEnd(CloseSeconds(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeX11, Framed, ::testing::Values("gnome-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(KdeX11, Framed, ::testing::Values("kde-x11"), DesktopName);
 
 // SIGINT and SIGTERM become SDL's quit request on Linux desktops.
 using SignalCase = std::tuple<std::string, int>;
@@ -465,5 +511,7 @@ TEST_P(SdlOnDesktop, IsNamedInTheLog) {
 
 INSTANTIATE_TEST_SUITE_P(X11, SdlOnDesktop, ::testing::Values("x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wayland, SdlOnDesktop, ::testing::Values("wayland"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(GnomeX11, SdlOnDesktop, ::testing::Values("gnome-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(KdeX11, SdlOnDesktop, ::testing::Values("kde-x11"), DesktopName);
 
 }  // namespace

@@ -9,8 +9,6 @@
 // program's window fills the one output, which grim reads back; swaymsg sends the close.
 class CWaylandDesktop : public CDesktop {
   public:
-    ~CWaylandDesktop() override;
-
     std::string Missing() const override { return FirstMissing({"sway", "swaymsg", "grim"}); }
     bool Start() override;
     CProcess::Env Environment() const override;
@@ -19,6 +17,7 @@ class CWaylandDesktop : public CDesktop {
     void Close() override;
 
   private:
+    CSessionDir session;
     CProcess sway;
     std::string runtimeDir;
     std::string socket;     // the Wayland display, e.g. wayland-1

@@ -21,6 +21,7 @@ class CX11Desktop : public CDesktop {
     // For what only X11 offers the tests: the window's properties and real pointer motion.
     CXClient& Client() { return *x; }
     Window ProgramWindow() const { return window; }
+    const std::string& DisplayName() const { return display; }
 
   private:
     CProcess xvfb;

@@ -36,19 +36,23 @@ std::string CXClient::Title(Window window) {
 }
 
 Window CXClient::Find(const std::string& title) {
-    Window root, parent;
+    return FindBelow(DefaultRootWindow(display), title);
+}
+
+Window CXClient::FindBelow(Window parent, const std::string& title) {
+    Window root, above;
     Window* children = nullptr;
     unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    if (!XQueryTree(display, parent, &root, &above, &children, &count))
         return 0;
-    }
+    Window found = 0;
     for (unsigned i = 0; i < count && found == 0; i++) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && Title(children[i]) == title) {
-            found = children[i];
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable) {
+            continue;
         }
+        found = Title(children[i]) == title ? children[i] : FindBelow(children[i], title);
     }
     if (children != nullptr)
         XFree(children);
@@ -89,22 +93,68 @@ bool CXClient::Size(Window window, int& width, int& height) {
 
 bool CXClient::Read(Window window, CImage& image) {
     int width, height;
-    if (!Size(window, width, height))
-        return false;
-    XImage* x = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (x == nullptr)
+    return Size(window, width, height) && ReadArea(window, 0, 0, width, height, image);
+}
+
+bool CXClient::ReadArea(Drawable drawable, int x, int y, int width, int height, CImage& image) {
+    XImage* read = XGetImage(display, drawable, x, y, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (read == nullptr)
         return false;
     image.width = width;
     image.height = height;
     image.rgb.resize(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; y++) {
+    for (int row = 0; row < height; row++) {
         for (int column = 0; column < width; column++) {
-            image.rgb[static_cast<size_t>(y) * width + column] =
-                static_cast<uint32_t>(XGetPixel(x, column, y)) & 0xFFFFFF;
+            image.rgb[static_cast<size_t>(row) * width + column] =
+                static_cast<uint32_t>(XGetPixel(read, column, row)) & 0xFFFFFF;
         }
     }
-    XDestroyImage(x);
+    XDestroyImage(read);
     return true;
+}
+
+Window CXClient::RootWindowProperty(const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+                           0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        count == 1 && format == 32) {
+        found = *reinterpret_cast<Window*>(data);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+Window CXClient::TopLevel(Window window) {
+    for (;;) {
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+}
+
+bool CXClient::ReadFrameTop(Window window, CImage& image) {
+    const Window frame = TopLevel(window);
+    int width = 0, height = 0, x = 0, y = 0;
+    Window child;
+    if (frame == 0 || frame == window || !Size(frame, width, height) ||
+        !XTranslateCoordinates(display, window, frame, 0, 0, &x, &y, &child) || y <= 0) {
+        return false;
+    }
+    return ReadArea(frame, 0, 0, width, y, image);
 }
 
 bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds) {

@@ -19,7 +19,8 @@ class CXClient {
 
     bool IsOpen() const { return display != nullptr; }
 
-    // A mapped top-level window with this title, or 0.
+    // A viewable window with this title, or 0. Window managers put a program's window inside a
+    // frame of their own, so the whole tree is searched.
     Window Find(const std::string& title);
     // Polls for such a window for up to timeoutSeconds; 0 when none showed.
     Window WaitFor(const std::string& title, double timeoutSeconds);
@@ -28,6 +29,12 @@ class CXClient {
     Window WaitForDrawn(const std::string& title, double timeoutSeconds);
 
     std::string Title(Window window);
+    // Whether a window manager has announced itself on the root window.
+    bool HasWindowManager() { return RootWindowProperty("_NET_SUPPORTING_WM_CHECK") != 0; }
+    // The window's ancestor that is a child of the root: the frame a window manager made.
+    Window TopLevel(Window window);
+    // The part of the window's frame above it (its title bar); false when it has none.
+    bool ReadFrameTop(Window window, CImage& image);
     bool Size(Window window, int& width, int& height);
     // Reads the window's pixels; false when the window is gone.
     bool Read(Window window, CImage& image);
@@ -47,5 +54,11 @@ class CXClient {
     void Unmap(Window cover);
 
   private:
+    Window FindBelow(Window parent, const std::string& title);
+    // The window that a property of the root window names, or 0.
+    Window RootWindowProperty(const char* name);
+    // Reads a rectangle of drawable into image.
+    bool ReadArea(Drawable drawable, int x, int y, int width, int height, CImage& image);
+
     Display* display;
 };

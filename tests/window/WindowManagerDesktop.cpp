@@ -1,0 +1,62 @@
+#include "WindowManagerDesktop.h"
+
+#include "harness/Clock.h"
+
+namespace {
+
+// Where both desktops draw the close button's middle: this far left of the title bar's end.
+constexpr int kCloseButtonFromRight = 20;
+
+}  // namespace
+
+bool CWindowManagerDesktop::Start() {
+    if (!CX11Desktop::Start() || !session.Make("window-manager"))
+        return false;
+    // Its settings, caches and session files stay in the session folder.
+    const std::string& dir = session.Path();
+    std::vector<std::string> command = {"dbus-run-session", "--"};
+    command.insert(command.end(), manager.begin(), manager.end());
+    if (!wm.Start(AsDesktopUser(command), {{"DISPLAY", DisplayName()},
+                                           {"HOME", dir},
+                                           {"XDG_RUNTIME_DIR", dir},
+                                           {"XDG_CONFIG_HOME", dir + "/config"},
+                                           {"XDG_CACHE_HOME", dir + "/cache"},
+                                           {"XDG_DATA_HOME", dir + "/data"},
+                                           {"WAYLAND_DISPLAY", std::nullopt},
+                                           {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}})) {
+        return false;
+    }
+    // A window manager announces itself on the root window once it manages the screen.
+    const double end = Seconds() + 30;
+    while (Seconds() < end && wm.Running()) {
+        if (Client().HasWindowManager())
+            return true;
+        Pause();
+    }
+    return false;
+}
+
+void CWindowManagerDesktop::Close() {
+    // A click on the close button, at the right end of the title bar, as XTest input from the
+    // mouse, which the window manager answers with WM_DELETE_WINDOW. (Alt+F4 needs the focus and,
+    // on KDE, its shortcut daemon, which starts with a delay.) The pointer then leaves, taking the
+    // button's tooltip with it, which would lie over the next window placed there.
+    CImage bar;
+    if (!Client().ReadFrameTop(ProgramWindow(), bar))
+        return;
+    XDoTool({"mousemove", "--window", std::to_string(Client().TopLevel(ProgramWindow())),
+             std::to_string(bar.width - kCloseButtonFromRight), std::to_string(bar.height / 2),
+             "click", "1", "mousemove", "0", "0"});
+}
+
+void CWindowManagerDesktop::XDoTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    CProcess xdotool;
+    if (xdotool.Start(arguments, {{"DISPLAY", DisplayName()}}))
+        xdotool.Wait(10);
+}
+
+bool CWindowManagerDesktop::ReadTitleBar(std::string& title, CImage& bar) {
+    title = Client().Title(ProgramWindow());
+    return Client().ReadFrameTop(ProgramWindow(), bar);
+}

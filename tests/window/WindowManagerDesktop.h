@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+#include "X11Desktop.h"
+
+// GNOME or KDE Plasma on X11: an Xvfb with the desktop's own window manager (mutter, kwin_x11),
+// on a session bus of its own and as the desktop's user. The window manager puts the program's
+// window in a frame with a title bar and composites it. The close request is the user's: a click
+// on the title bar's close button.
+class CWindowManagerDesktop : public CX11Desktop {
+  public:
+    // The window manager's command, started with the display named.
+    explicit CWindowManagerDesktop(std::vector<std::string> manager)
+        : manager(std::move(manager)) {}
+
+    std::string Missing() const override {
+        return FirstMissing({manager.front(), "dbus-run-session", "xdotool"});
+    }
+    bool Start() override;
+    // Both window managers composite, KWin only where its OpenGL check lets it.
+    bool Composited() const override { return true; }
+    void Close() override;
+    bool ReadTitleBar(std::string& title, CImage& bar) override;
+
+  private:
+    void XDoTool(std::vector<std::string> arguments);
+
+    std::vector<std::string> manager;
+    CSessionDir session;
+    CProcess wm;
+};
