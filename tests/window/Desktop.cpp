@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "KdeWaylandDesktop.h"
 #include "WaylandDesktop.h"
 #include "WindowManagerDesktop.h"
 #include "X11Desktop.h"
@@ -67,6 +68,20 @@ std::vector<std::string> AsDesktopUser(std::vector<std::string> command) {
     return command;
 }
 
+std::string FindInDir(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                      std::filesystem::file_type type) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.size() >= prefix.size() + suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            entry.status(error).type() == type) {
+            return name;
+        }
+    }
+    return "";
+}
+
 bool RowIsProgramDrawn(const CImage& image, int y) {
     if (image.RowIsBlack(y))
         return false;
@@ -119,6 +134,8 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CWindowManagerDesktop>(
             std::vector<std::string>{"mutter", "--x11", "--replace", "--sm-disable"});
     }
+    if (name == "kde-wayland" || name == "kde-xwayland")
+        return std::make_unique<CKdeWaylandDesktop>(name == "kde-xwayland");
     if (name == "kde-x11")
         return std::make_unique<CWindowManagerDesktop>(std::vector<std::string>{"kwin_x11"});
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ class CSessionDir {
 // unprivileged user nobody (compositors refuse root or need not have it); root still reaches
 // their sockets.
 std::vector<std::string> AsDesktopUser(std::vector<std::string> command);
+
+// The name of the first entry of dir of that type whose name starts with prefix and ends with
+// suffix, or "": what a compositor made in its runtime folder (sockets, X authority files).
+std::string FindInDir(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                      std::filesystem::file_type type);
 
 // Whether row y of a screen's image is the program's drawing: not all black, and only its four
 // colours (no desktop background or frame).

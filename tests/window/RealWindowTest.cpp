@@ -287,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Wayland, RealWindow, ::testing::Values("wayland"), Desk
 INSTANTIATE_TEST_SUITE_P(Wine, RealWindow, ::testing::Values("wine"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(GnomeX11, RealWindow, ::testing::Values("gnome-x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeX11, RealWindow, ::testing::Values("kde-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(KdeWayland, RealWindow, ::testing::Values("kde-wayland", "kde-xwayland"),
+                         DesktopName);
 // Another architecture's build (arm64) under qemu-user, on an Xvfb of the host's.
 INSTANTIATE_TEST_SUITE_P(Foreign, RealWindow, ::testing::Values("foreign"), DesktopName);
 
@@ -314,6 +316,8 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
 
 INSTANTIATE_TEST_SUITE_P(GnomeX11, Framed, ::testing::Values("gnome-x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeX11, Framed, ::testing::Values("kde-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(KdeWayland, Framed, ::testing::Values("kde-wayland", "kde-xwayland"),
+                         DesktopName);
 
 // SIGINT and SIGTERM become SDL's quit request on Linux desktops.
 using SignalCase = std::tuple<std::string, int>;
@@ -513,5 +517,7 @@ INSTANTIATE_TEST_SUITE_P(X11, SdlOnDesktop, ::testing::Values("x11"), DesktopNam
 INSTANTIATE_TEST_SUITE_P(Wayland, SdlOnDesktop, ::testing::Values("wayland"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(GnomeX11, SdlOnDesktop, ::testing::Values("gnome-x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeX11, SdlOnDesktop, ::testing::Values("kde-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(KdeWayland, SdlOnDesktop, ::testing::Values("kde-wayland", "kde-xwayland"),
+                         DesktopName);
 
 }  // namespace

@@ -17,21 +17,6 @@ bool CopyFile(const std::string& from, const std::string& to) {
     return in.good() && out.good();
 }
 
-// The names in dir that start with prefix and end with suffix; the first one, or "".
-std::string FindSocket(const std::string& dir, const std::string& prefix,
-                       const std::string& suffix) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && name.size() >= prefix.size() + suffix.size() &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-            entry.is_socket()) {
-            return name;
-        }
-    }
-    return "";
-}
-
 }  // namespace
 
 bool CWaylandDesktop::Start() {
@@ -55,8 +40,8 @@ bool CWaylandDesktop::Start() {
     // The display socket is not always wayland-0: read it off the runtime folder.
     const double end = Seconds() + 30;
     while (Seconds() < end && sway.Running()) {
-        socket = FindSocket(runtimeDir, "wayland-", "");
-        ipcSocket = FindSocket(runtimeDir, "sway-ipc.", ".sock");
+        socket = FindInDir(runtimeDir, "wayland-", "", fs::file_type::socket);
+        ipcSocket = FindInDir(runtimeDir, "sway-ipc.", ".sock", fs::file_type::socket);
         if (!socket.empty() && !ipcSocket.empty())
             return true;
         Pause();

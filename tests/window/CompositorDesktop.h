@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+
+// A full desktop's Wayland compositor (GNOME Shell, KWin), headless, with XWayland beside it,
+// as the desktop's user, on a session bus of its own. The program runs natively on Wayland or,
+// as an X11 program, through XWayland. The desktop's own services read the program's window
+// back and close it; the tests reach them over the session bus through desktop_bus.py.
+class CCompositorDesktop : public CDesktop {
+  public:
+    // With xwayland, the program runs through XWayland rather than natively.
+    explicit CCompositorDesktop(bool xwayland) : xwayland(xwayland) {}
+
+    std::string Missing() const override;
+    bool Start() override;
+    CProcess::Env Environment() const override;
+    bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
+    bool Read(CImage& image) override;
+    bool ReadTitleBar(std::string& title, CImage& bar) override;
+    // A compositor keeps each window's last picture.
+    bool Composited() const override { return true; }
+
+  protected:
+    // The compositor's command and the tools it needs.
+    virtual std::vector<std::string> Compositor() const = 0;
+    virtual std::vector<std::string> Tools() const = 0;
+    // What the compositor's environment adds to the session's.
+    virtual CProcess::Env CompositorEnvironment() const { return {}; }
+    // Prepares the session folder before the compositor starts; false on failure.
+    virtual bool Prepare() { return true; }
+    // Waits until the compositor answers on the bus and shows its desktop; false when it does not.
+    virtual bool Ready(double timeoutSeconds) = 0;
+    // The file that names XWayland's display and holds its cookie, in the runtime folder.
+    virtual std::string XAuthorityPrefix() const = 0;
+    // The desktop_bus.py command that reads the focused window, with "frame" for its title bar.
+    virtual std::string ShotCommand() const = 0;
+    // The title the desktop shows for the focused window, where it tells it.
+    virtual std::optional<std::string> FocusedTitle() { return std::nullopt; }
+
+    // Runs desktop_bus.py with these arguments as the desktop's user; true when it succeeded.
+    bool Bus(const std::vector<std::string>& arguments, std::string* output = nullptr);
+    bool BusShot(const std::vector<std::string>& arguments, CImage& image);
+    CProcess::Env SessionEnvironment() const;
+    const std::string& Dir() const { return session.Path(); }
+    bool SessionOwn(const std::string& file) const { return session.Own(file); }
+    // Waits until each of these names has an owner on the session bus.
+    bool WaitForNames(const std::vector<std::string>& names, double timeoutSeconds);
+
+  private:
+    bool StartBus();
+    bool WaitForXWayland(double timeoutSeconds);
+
+    const bool xwayland;
+    CSessionDir session;
+    CProcess bus;
+    CProcess compositor;
+    std::string busAddress;
+    std::string xDisplay;
+    std::string xAuthority;
+};

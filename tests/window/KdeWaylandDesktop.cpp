@@ -1,0 +1,52 @@
+#include "KdeWaylandDesktop.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> CKdeWaylandDesktop::Compositor() const {
+    // The wrapper restarts KWin should it crash and always names its socket wayland-0, in the
+    // session's own runtime folder.
+    return {"kwin_wayland_wrapper", "--virtual",      "--width", "1280", "--height", "800",
+            "--xwayland",           "--no-lockscreen"};
+}
+
+bool CKdeWaylandDesktop::Prepare() {
+    // Debian's kwin_wayland carries a file capability (cap_sys_resource) that a container may
+    // not grant, and then cannot start at all; a copy has none. The wrapper finds it on PATH.
+    const fs::path bin = fs::path(Dir()) / "bin";
+    std::error_code error;
+    fs::create_directory(bin, error);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    std::istringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (fs::exists(fs::path(dir) / "kwin_wayland", error)) {
+            fs::copy_file(fs::path(dir) / "kwin_wayland", bin / "kwin_wayland", error);
+            break;
+        }
+    }
+    return !error && fs::exists(bin / "kwin_wayland") && SessionOwn(bin.string()) &&
+           SessionOwn((bin / "kwin_wayland").string());
+}
+
+CProcess::Env CKdeWaylandDesktop::CompositorEnvironment() const {
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    // Its screenshot service otherwise answers only programs that KWin itself started.
+    return {{"PATH", Dir() + "/bin:" + path}, {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}};
+}
+
+bool CKdeWaylandDesktop::Ready(double timeoutSeconds) {
+    // KWin registers its shortcuts, Alt+F4 among them, with the shortcut service as it starts.
+    return WaitForNames({"org.kde.KWin", "org.kde.kglobalaccel"}, timeoutSeconds);
+}
+
+std::optional<std::string> CKdeWaylandDesktop::FocusedTitle() {
+    // KRunner's search for a word of the title, as a user would type it; it answers with the
+    // whole title of each window that it finds.
+    std::string titles;
+    if (!Bus({"kwin-titles", "Newton"}, &titles))
+        return std::nullopt;
+    return titles.substr(0, titles.find('\n'));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "CompositorDesktop.h"
+
+// KDE Plasma on Wayland: KWin's virtual backend with its Breeze title bars. KWin's screenshot
+// service reads the active window back, its "Window Close" shortcut (Alt+F4) closes it, and
+// KRunner's window search tells its title.
+class CKdeWaylandDesktop : public CCompositorDesktop {
+  public:
+    using CCompositorDesktop::CCompositorDesktop;
+    void Close() override { Bus({"kwin-close"}); }
+
+  protected:
+    std::vector<std::string> Compositor() const override;
+    std::vector<std::string> Tools() const override {
+        return {"kwin_wayland", "kwin_wayland_wrapper", "Xwayland"};
+    }
+    CProcess::Env CompositorEnvironment() const override;
+    bool Prepare() override;
+    bool Ready(double timeoutSeconds) override;
+    std::string XAuthorityPrefix() const override { return "xauth_"; }
+    std::string ShotCommand() const override { return "kwin-shot"; }
+    std::optional<std::string> FocusedTitle() override;
+};
