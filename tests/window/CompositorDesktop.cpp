@@ -1,11 +1,12 @@
 #include "CompositorDesktop.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "fractal/Newton.h"
 #include "harness/Clock.h"
-#include "xclient/XClient.h"
 
 namespace fs = std::filesystem;
 
@@ -14,22 +15,25 @@ namespace {
 // Start-up of a compositor with XWayland and its services: a few seconds, more on a busy machine.
 constexpr double kStartSeconds = 60;
 
-// The display number in an X authority file's first entry (family, address, number, name, data,
-// each but the family a length-prefixed string); "" when there is none.
-std::string DisplayNumber(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string fields[3];
-    unsigned char bytes[2];
-    if (!file.read(reinterpret_cast<char*>(bytes), 2))
-        return "";
-    for (std::string& field : fields) {
-        if (!file.read(reinterpret_cast<char*>(bytes), 2))
-            return "";
-        field.resize(bytes[0] << 8 | bytes[1]);
-        if (!file.read(field.data(), static_cast<std::streamsize>(field.size())))
-            return "";
+// The arguments of the XWayland server in process group, or none: its display (":1") and its
+// "-auth" file are among them.
+std::vector<std::string> XWaylandArguments(pid_t group) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state;
+        pid_t parent = 0, processGroup = 0;
+        if (!(stat >> pid >> name >> state >> parent >> processGroup) || processGroup != group ||
+            name != "(Xwayland)") {
+            continue;
+        }
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::vector<std::string> arguments;
+        for (std::string argument; std::getline(cmdline, argument, '\0');)
+            arguments.push_back(argument);
+        return arguments;
     }
-    return fields[1];
+    return {};
 }
 
 }  // namespace
@@ -77,21 +81,36 @@ bool CCompositorDesktop::StartBus() {
 }
 
 bool CCompositorDesktop::WaitForXWayland(double timeoutSeconds) {
+    // The compositor picks XWayland's display and writes its cookie; XWayland's command line
+    // names both.
     const double end = Seconds() + timeoutSeconds;
     while (Seconds() < end && compositor.Running()) {
-        const std::string file = FindInDir(Dir(), XAuthorityPrefix(), "", fs::file_type::regular);
-        if (!file.empty()) {
-            xAuthority = Dir() + "/" + file;
-            const std::string number = DisplayNumber(xAuthority);
-            setenv("XAUTHORITY", xAuthority.c_str(), 1);
-            if (!number.empty() && CXClient(":" + number).IsOpen()) {
-                xDisplay = ":" + number;
-                return true;
-            }
+        const std::vector<std::string> arguments = XWaylandArguments(compositor.Pid());
+        for (size_t i = 0; i < arguments.size(); i++) {
+            if (arguments[i].rfind(':', 0) == 0)
+                xDisplay = arguments[i];
+            if (arguments[i] == "-auth" && i + 1 < arguments.size())
+                xAuthority = arguments[i + 1];
         }
+        if (!xDisplay.empty() && !xAuthority.empty() && XWaylandClient()->IsOpen())
+            return true;
         Pause();
     }
     return false;
+}
+
+std::unique_ptr<CXClient> CCompositorDesktop::XWaylandClient() const {
+    // Xlib takes the cookie's file from the environment only.
+    const char* before = getenv("XAUTHORITY");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("XAUTHORITY", xAuthority.c_str(), 1);
+    auto client = std::make_unique<CXClient>(xDisplay);
+    if (before != nullptr) {
+        setenv("XAUTHORITY", saved.c_str(), 1);
+    } else {
+        unsetenv("XAUTHORITY");
+    }
+    return client;
 }
 
 CProcess::Env CCompositorDesktop::SessionEnvironment() const {
@@ -118,22 +137,63 @@ CProcess::Env CCompositorDesktop::Environment() const {
 
 bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
+    // Through XWayland, the desktop is asked for the window only once X shows it drawn.
+    if (xwayland && XWaylandClient()->WaitForDrawn("Newton fractal", timeoutSeconds) == 0)
+        return false;
     CImage image;
     while (Seconds() < end) {
-        if (Read(image) && image.width == kPictureWidth && RowIsProgramDrawn(image, 0))
+        if (Shot(image) && FindPicture(image))
             return true;
         Pause();
     }
     return false;
 }
 
+bool CCompositorDesktop::FindPicture(const CImage& image) {
+    // The first drawn row of the picture's width: the desktop may give the window with its
+    // frame, or the screen.
+    CImage row;
+    row.width = kPictureWidth;
+    row.height = 1;
+    for (int top = 0; top + kPictureHeight <= image.height; top++) {
+        for (int left = 0; left + kPictureWidth <= image.width; left++) {
+            const auto start = image.rgb.begin() + top * image.width + left;
+            row.rgb.assign(start, start + kPictureWidth);
+            if (RowIsProgramDrawn(row, 0)) {
+                pictureLeft = left;
+                pictureTop = top;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool CCompositorDesktop::Read(CImage& image) {
-    return BusShot({ShotCommand()}, image);
+    CImage shot;
+    if (!Shot(shot) || shot.width < pictureLeft + kPictureWidth ||
+        shot.height < pictureTop + kPictureHeight) {
+        return false;
+    }
+    image.width = kPictureWidth;
+    image.height = kPictureHeight;
+    image.rgb.clear();
+    for (int y = 0; y < kPictureHeight; y++) {
+        const auto row = shot.rgb.begin() + (pictureTop + y) * shot.width + pictureLeft;
+        image.rgb.insert(image.rgb.end(), row, row + kPictureWidth);
+    }
+    // The first row is drawn before the window was taken: where it is not, the window is gone
+    // and the shot shows what lay under it.
+    return RowIsProgramDrawn(image, 0);
+}
+
+bool CCompositorDesktop::Shot(CImage& image) {
+    return BusShot(WindowShot(), image);
 }
 
 bool CCompositorDesktop::ReadTitleBar(std::string& title, CImage& bar) {
     CImage window, framed;
-    if (!Read(window) || !BusShot({ShotCommand(), "frame"}, framed))
+    if (!Read(window) || !BusShot(FramedShot(), framed))
         return false;
     // The window's picture lies inside the framed shot, below the title bar and inside whatever
     // shadow the desktop draws: find where its top row is.

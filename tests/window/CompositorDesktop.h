@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Desktop.h"
+#include "xclient/XClient.h"
 
 // A full desktop's Wayland compositor (GNOME Shell, KWin), headless, with XWayland beside it,
 // as the desktop's user, on a session bus of its own. The program runs natively on Wayland or,
@@ -34,10 +36,10 @@ class CCompositorDesktop : public CDesktop {
     virtual bool Prepare() { return true; }
     // Waits until the compositor answers on the bus and shows its desktop; false when it does not.
     virtual bool Ready(double timeoutSeconds) = 0;
-    // The file that names XWayland's display and holds its cookie, in the runtime folder.
-    virtual std::string XAuthorityPrefix() const = 0;
-    // The desktop_bus.py command that reads the focused window, with "frame" for its title bar.
-    virtual std::string ShotCommand() const = 0;
+    // The desktop_bus.py commands that read the focused window, and the window with its title
+    // bar or the screen around it.
+    virtual std::vector<std::string> WindowShot() const = 0;
+    virtual std::vector<std::string> FramedShot() const = 0;
     // The title the desktop shows for the focused window, where it tells it.
     virtual std::optional<std::string> FocusedTitle() { return std::nullopt; }
 
@@ -53,12 +55,23 @@ class CCompositorDesktop : public CDesktop {
   private:
     bool StartBus();
     bool WaitForXWayland(double timeoutSeconds);
+    // A connection to XWayland with its cookie.
+    std::unique_ptr<CXClient> XWaylandClient() const;
+    // The focused window as the desktop reads it, frame and all where it gives that.
+    bool Shot(CImage& image);
+    // Finds the picture's top-left corner in a shot; false when no drawn row shows.
+    bool FindPicture(const CImage& image);
 
+  protected:
     const bool xwayland;
+
+  private:
     CSessionDir session;
     CProcess bus;
     CProcess compositor;
     std::string busAddress;
     std::string xDisplay;
     std::string xAuthority;
+    int pictureLeft = 0;
+    int pictureTop = 0;
 };

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "GnomeWaylandDesktop.h"
 #include "KdeWaylandDesktop.h"
 #include "WaylandDesktop.h"
 #include "WindowManagerDesktop.h"
@@ -134,6 +135,8 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CWindowManagerDesktop>(
             std::vector<std::string>{"mutter", "--x11", "--replace", "--sm-disable"});
     }
+    if (name == "gnome-wayland" || name == "gnome-xwayland")
+        return std::make_unique<CGnomeWaylandDesktop>(name == "gnome-xwayland");
     if (name == "kde-wayland" || name == "kde-xwayland")
         return std::make_unique<CKdeWaylandDesktop>(name == "kde-xwayland");
     if (name == "kde-x11")

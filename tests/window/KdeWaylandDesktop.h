@@ -18,7 +18,7 @@ class CKdeWaylandDesktop : public CCompositorDesktop {
     CProcess::Env CompositorEnvironment() const override;
     bool Prepare() override;
     bool Ready(double timeoutSeconds) override;
-    std::string XAuthorityPrefix() const override { return "xauth_"; }
-    std::string ShotCommand() const override { return "kwin-shot"; }
+    std::vector<std::string> WindowShot() const override { return {"kwin-shot"}; }
+    std::vector<std::string> FramedShot() const override { return {"kwin-shot", "frame"}; }
     std::optional<std::string> FocusedTitle() override;
 };

@@ -286,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(X11, RealWindow, ::testing::Values("x11"), DesktopName)
 INSTANTIATE_TEST_SUITE_P(Wayland, RealWindow, ::testing::Values("wayland"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wine, RealWindow, ::testing::Values("wine"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(GnomeX11, RealWindow, ::testing::Values("gnome-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(GnomeWayland, RealWindow,
+                         ::testing::Values("gnome-wayland", "gnome-xwayland"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeX11, RealWindow, ::testing::Values("kde-x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeWayland, RealWindow, ::testing::Values("kde-wayland", "kde-xwayland"),
                          DesktopName);
@@ -302,10 +304,12 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
     EXPECT_EQ(title, "Newton fractal");
     EXPECT_GE(bar.width, kPictureWidth);
     EXPECT_GE(bar.height, 20) << "too low for a title bar";
-    // The title drawn in its middle: pixels that stand out from the bar's colour at the start of
-    // their row (bars may shade from top to bottom, never along a row).
+    // The title drawn in its middle, just above the picture (not in a panel further up): pixels
+    // that stand out from the bar's colour at the start of their row (bars may shade from top
+    // to bottom, never along a row).
+    constexpr int kTitleRows = 24;
     int text = 0;
-    for (int y = 0; y < bar.height; y++) {
+    for (int y = std::max(0, bar.height - kTitleRows); y < bar.height; y++) {
         const uint32_t fill = bar.At(bar.width / 3, y);
         for (int x = bar.width / 3; x < 2 * bar.width / 3; x++)
             text += ChannelDistance(bar.At(x, y), fill) > 96;
@@ -315,6 +319,8 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GnomeX11, Framed, ::testing::Values("gnome-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(GnomeWayland, Framed, ::testing::Values("gnome-wayland", "gnome-xwayland"),
+                         DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeX11, Framed, ::testing::Values("kde-x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeWayland, Framed, ::testing::Values("kde-wayland", "kde-xwayland"),
                          DesktopName);
@@ -516,6 +522,8 @@ TEST_P(SdlOnDesktop, IsNamedInTheLog) {
 INSTANTIATE_TEST_SUITE_P(X11, SdlOnDesktop, ::testing::Values("x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(Wayland, SdlOnDesktop, ::testing::Values("wayland"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(GnomeX11, SdlOnDesktop, ::testing::Values("gnome-x11"), DesktopName);
+INSTANTIATE_TEST_SUITE_P(GnomeWayland, SdlOnDesktop,
+                         ::testing::Values("gnome-wayland", "gnome-xwayland"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeX11, SdlOnDesktop, ::testing::Values("kde-x11"), DesktopName);
 INSTANTIATE_TEST_SUITE_P(KdeWayland, SdlOnDesktop, ::testing::Values("kde-wayland", "kde-xwayland"),
                          DesktopName);

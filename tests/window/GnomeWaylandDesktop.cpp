@@ -1,0 +1,57 @@
+#include "GnomeWaylandDesktop.h"
+
+#include <fstream>
+
+namespace {
+
+// A system bus that lets its clients own and call anything and starts nothing: GNOME Shell
+// needs one to start, and must not reach the machine's own (logind, accounts).
+// Its address is the session folder's, given on the command line.
+constexpr const char* kSystemBusConfig = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow receive_sender="*"/>
+    <allow receive_requested_reply="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+}  // namespace
+
+bool CGnomeWaylandDesktop::Prepare() {
+    const std::string config = Dir() + "/system-bus.conf";
+    std::ofstream(config) << kSystemBusConfig;
+    if (!SessionOwn(config))
+        return false;
+    if (!systemBus.Start(
+            AsDesktopUser({"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+                           "--print-address=1", "--address=unix:path=" + Dir() + "/system-bus"}),
+            SessionEnvironment())) {
+        return false;
+    }
+    return systemBus.ReadLine(30).has_value();
+}
+
+CProcess::Env CGnomeWaylandDesktop::CompositorEnvironment() const {
+    return {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + Dir() + "/system-bus"}};
+}
+
+bool CGnomeWaylandDesktop::Ready(double timeoutSeconds) {
+    return WaitForNames({"org.gnome.Shell", "org.gnome.Mutter.RemoteDesktop"}, timeoutSeconds) &&
+           Bus({"gnome-leave-overview"});
+}
+
+std::optional<std::string> CGnomeWaylandDesktop::FocusedTitle() {
+    std::string titles;
+    if (!Bus({"gnome-titles"}, &titles))
+        return std::nullopt;
+    return titles.substr(0, titles.find('\n'));
+}

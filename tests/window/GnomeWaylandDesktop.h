@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CompositorDesktop.h"
+
+// GNOME on Wayland: GNOME Shell headless on a virtual monitor. It needs a system bus, and gets a
+// private one on which nothing can be started. GNOME Shell's screenshot service reads the
+// focused window back (the whole screen for its title bar and for X windows) and its introspection
+// tells the title; keys reach it through mutter's remote-desktop service: Escape to leave the
+// overview it starts in, Alt+F4 to close.
+class CGnomeWaylandDesktop : public CCompositorDesktop {
+  public:
+    using CCompositorDesktop::CCompositorDesktop;
+    void Close() override { Bus({"gnome-keys", kAlt, kF4}); }
+
+  protected:
+    std::vector<std::string> Compositor() const override {
+        // Room for an X window with its frame (759 rows) below the top bar.
+        return {"gnome-shell", "--wayland", "--headless", "--virtual-monitor", "1920x1080"};
+    }
+    std::vector<std::string> Tools() const override { return {"gnome-shell", "Xwayland"}; }
+    CProcess::Env CompositorEnvironment() const override;
+    bool Prepare() override;
+    bool Ready(double timeoutSeconds) override;
+    // GNOME Shell 43 crashed now and then when asked for an X window alone: through XWayland,
+    // the screen is read.
+    std::vector<std::string> WindowShot() const override {
+        return xwayland ? FramedShot() : std::vector<std::string>{"gnome-shot"};
+    }
+    std::vector<std::string> FramedShot() const override { return {"gnome-shot", "frame"}; }
+    std::optional<std::string> FocusedTitle() override;
+
+  private:
+    static constexpr const char* kAlt = "0xffe9";
+    static constexpr const char* kF4 = "0xffc1";
+
+    CProcess systemBus;
+};
