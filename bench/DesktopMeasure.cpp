@@ -7,6 +7,8 @@
 //             emulator's with the program in it)
 //   idle_cpu  CPU seconds it uses per second of wall time once the picture is complete
 // then closes the window. Exits 1 when the program does not draw or end with status 0.
+// desktop_measure DESKTOP --run COMMAND...: runs COMMAND on the desktop (a benchmark, with the
+// environment the program would get there), passes on its output and ends with its status.
 
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "window/Desktop.h"
 
@@ -52,11 +55,21 @@ double PeakRssMiB(pid_t pid) {
     return 0;
 }
 
+int RunOn(CDesktop& desktop, const std::vector<std::string>& command) {
+    CProcess process;
+    if (!process.Start(command, desktop.Environment()) || !process.ReadToEnd(1800))
+        return 1;
+    fputs(process.Output().c_str(), stdout);
+    return process.Exited() ? process.ExitStatus() : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s x11|wayland|wine|foreign PROGRAM IDLE_SECONDS\n", argv[0]);
+    const bool run = argc > 3 && std::string(argv[2]) == "--run";
+    if (argc != 4 && !run) {
+        fprintf(stderr, "usage: %s DESKTOP PROGRAM IDLE_SECONDS | DESKTOP --run COMMAND...\n",
+                argv[0]);
         return 2;
     }
     std::unique_ptr<CDesktop> desktop = MakeDesktop(argv[1]);
@@ -64,6 +77,8 @@ int main(int argc, char* argv[]) {
         fprintf(stderr, "desktop_measure: the %s desktop did not start\n", argv[1]);
         return 1;
     }
+    if (run)
+        return RunOn(*desktop, std::vector<std::string>(argv + 3, argv + argc));
     const double idleSeconds = atof(argv[3]);
     CProcess program;
     const double start = Seconds();
