@@ -51,6 +51,8 @@ complete, until its window is closed.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libgl1-mesa-dri")
+# The window's title bar on GNOME's Wayland session, which SDL draws through libdecor.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 # A cross-build names its Debian architecture (the toolchain sets it), and its library
 # dependencies come computed for that architecture from scripts/cross.sh: the host's
 # dpkg-shlibdeps, as CPack runs it, knows only the host's packages.

@@ -6,11 +6,16 @@ export ROOT
 # What the program needs to build and run.
 RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
               xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev)
+# On GNOME's Wayland session SDL draws the window's title bar through libdecor, which shows none
+# without a plugin and only recommends one; installed where the release has it.
+TITLE_BAR_PACKAGES=(libdecor-0-plugin-1-cairo)
 # What the tests and benchmarks need on top.
 TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian groff-base sway grim)
 # GNOME's and KDE Plasma's window managers and compositors, and what drives them: xdotool for X11
-# input, Python's D-Bus for their screenshot and shortcut services.
-DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-style-breeze xdotool python3-dbus)
+# input, Python's D-Bus (and GdkPixbuf, for GNOME's PNG shots) for their screenshot and shortcut
+# services.
+DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-style-breeze xdotool python3-dbus
+                  python3-gi gir1.2-gdkpixbuf-2.0)
 
 # Runs a command as root, through sudo when needed; sudo would drop the scripts' own settings,
 # so those that are set are passed on.
@@ -351,6 +356,18 @@ unpack_packages() {
 }
 
 # The candidate version of PACKAGE in the private sources.
+# Installs those of the packages that this release's archive has.
+need_known_packages() {
+    local package known=()
+    for package in "$@"; do
+        case "$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')" in
+            "" | "(none)") echo "This release has no $package" ;;
+            *) known+=("$package") ;;
+        esac
+    done
+    [ ${#known[@]} -eq 0 ] || need_packages "${known[@]}"
+}
+
 candidate_version() {
     private_apt apt-cache policy "$1" | sed -n 's/^ *Candidate: //p'
 }

@@ -6,6 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 need_packages "${RUN_PACKAGES[@]}"
+need_known_packages "${TITLE_BAR_PACKAGES[@]}"
 build_preset release
 program="$ROOT/build/release/newton-fractal"
 

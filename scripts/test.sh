@@ -31,6 +31,7 @@ cat build/release/sdl-seen-*.txt
 
 # The desktops users run, headless: GNOME and KDE Plasma, each on X11 and on Wayland.
 need_packages "${DESKTOP_PACKAGES[@]}"
+need_known_packages "${TITLE_BAR_PACKAGES[@]}"
 rm -f build/release/sdl-seen-*.txt
 run_ctest --preset release -L desktop
 cat build/release/sdl-seen-*.txt
