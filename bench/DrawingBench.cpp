@@ -23,7 +23,7 @@ double Seconds() {
 // Opens the program's window once per process, as main does.
 bool OpenScreen() {
     static const bool open = [] {
-        if (getenv("DISPLAY") == nullptr)
+        if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr)
             return false;
         screen.Create("Newton fractal benchmark", kPictureWidth, kPictureHeight);
         screen.CreateBuffer();
