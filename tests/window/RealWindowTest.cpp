@@ -218,7 +218,7 @@ TEST_P(RealWindow, CloseWhileDrawingStopsTheDrawing) {
     desktop->Close();
     const double sent = Seconds();
     int drawn = 0;
-    while (program.Running() && desktop->Read(image)) {
+    while (program.Running() && Seconds() - sent < Scaled(10) && desktop->Read(image)) {
         drawn = CheckGrowsFromTop(image);
         EXPECT_LT(drawn, kPictureHeight);
     }

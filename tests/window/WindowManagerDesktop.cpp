@@ -40,13 +40,15 @@ void CWindowManagerDesktop::Close() {
     // A click on the close button, at the right end of the title bar, as XTest input from the
     // mouse, which the window manager answers with WM_DELETE_WINDOW. (Alt+F4 needs the focus and,
     // on KDE, its shortcut daemon, which starts with a delay.) The pointer then leaves, taking the
-    // button's tooltip with it, which would lie over the next window placed there.
+    // button's tooltip with it, which would lie over the next window placed there; not at once,
+    // for a busy window manager may look at the pointer only when it handles the release, and
+    // a release away from the button is no click.
     CImage bar;
     if (!Client().ReadFrameTop(ProgramWindow(), bar))
         return;
     XDoTool({"mousemove", "--window", std::to_string(Client().TopLevel(ProgramWindow())),
              std::to_string(bar.width - kCloseButtonFromRight), std::to_string(bar.height / 2),
-             "click", "1", "mousemove", "0", "0"});
+             "click", "1", "sleep", "0.5", "mousemove", "0", "0"});
 }
 
 void CWindowManagerDesktop::XDoTool(std::vector<std::string> arguments) {
