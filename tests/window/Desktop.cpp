@@ -133,13 +133,16 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CForeignDesktop>();
     if (name == "gnome-x11") {
         return std::make_unique<CWindowManagerDesktop>(
-            std::vector<std::string>{"mutter", "--x11", "--replace", "--sm-disable"});
+            std::vector<std::string>{"mutter", "--x11", "--replace", "--sm-disable"},
+            CWindowManagerDesktop::CloseBy::AltF4);
     }
     if (name == "gnome-wayland" || name == "gnome-xwayland")
         return std::make_unique<CGnomeWaylandDesktop>(name == "gnome-xwayland");
     if (name == "kde-wayland" || name == "kde-xwayland")
         return std::make_unique<CKdeWaylandDesktop>(name == "kde-xwayland");
-    if (name == "kde-x11")
-        return std::make_unique<CWindowManagerDesktop>(std::vector<std::string>{"kwin_x11"});
+    if (name == "kde-x11") {
+        return std::make_unique<CWindowManagerDesktop>(std::vector<std::string>{"kwin_x11"},
+                                                       CWindowManagerDesktop::CloseBy::Button);
+    }
     return nullptr;
 }

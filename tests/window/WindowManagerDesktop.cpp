@@ -4,7 +4,7 @@
 
 namespace {
 
-// Where both desktops draw the close button's middle: this far left of the title bar's end.
+// Where KDE Plasma draws the close button's middle: this far left of the title bar's end.
 constexpr int kCloseButtonFromRight = 20;
 
 }  // namespace
@@ -37,16 +37,28 @@ bool CWindowManagerDesktop::Start() {
 }
 
 void CWindowManagerDesktop::Close() {
-    // A click on the close button, at the right end of the title bar, as XTest input from the
-    // mouse, which the window manager answers with WM_DELETE_WINDOW. (Alt+F4 needs the focus and,
-    // on KDE, its shortcut daemon, which starts with a delay.) The pointer then leaves, taking the
-    // button's tooltip with it, which would lie over the next window placed there; not at once,
-    // for a busy window manager may look at the pointer only when it handles the release, and
-    // a release away from the button is no click.
-    CImage bar;
-    if (!Client().ReadFrameTop(ProgramWindow(), bar))
+    // xdotool's clicks and keys are XTest input, as from the mouse and keyboard, which the window
+    // manager sees and answers with WM_DELETE_WINDOW.
+    const Window window = ProgramWindow();
+    if (closeBy == CloseBy::AltF4) {
+        // A click gives the window the focus, and Alt+F4 closes the focused window. (A click on
+        // mutter's close button was now and then lost while the window was new.)
+        XDoTool({"mousemove", "--window", std::to_string(window), "640", "360", "click", "1"});
+        const double end = Seconds() + 5;
+        while (!Client().IsActive(window) && Seconds() < end)
+            Pause();
+        XDoTool({"key", "alt+F4"});
         return;
-    XDoTool({"mousemove", "--window", std::to_string(Client().TopLevel(ProgramWindow())),
+    }
+    // The close button, at the right end of the title bar. (KWin's Alt+F4 needs its shortcut
+    // daemon, which starts with a delay.) The pointer then leaves, taking the button's tooltip
+    // with it, which would lie over the next window placed there; not at once, for a busy window
+    // manager may look at the pointer only when it handles the release, and a release away from
+    // the button is no click.
+    CImage bar;
+    if (!Client().ReadFrameTop(window, bar))
+        return;
+    XDoTool({"mousemove", "--window", std::to_string(Client().TopLevel(window)),
              std::to_string(bar.width - kCloseButtonFromRight), std::to_string(bar.height / 2),
              "click", "1", "sleep", "0.5", "mousemove", "0", "0"});
 }

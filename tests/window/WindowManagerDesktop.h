@@ -9,12 +9,13 @@
 // GNOME or KDE Plasma on X11: an Xvfb with the desktop's own window manager (mutter, kwin_x11),
 // on a session bus of its own and as the desktop's user. The window manager puts the program's
 // window in a frame with a title bar and composites it. The close request is the user's: a click
-// on the title bar's close button.
+// on the title bar's close button, or a click into the window and Alt+F4.
 class CWindowManagerDesktop : public CX11Desktop {
   public:
-    // The window manager's command, started with the display named.
-    explicit CWindowManagerDesktop(std::vector<std::string> manager)
-        : manager(std::move(manager)) {}
+    enum class CloseBy { Button, AltF4 };
+    // The window manager's command, started with the display named, and how a user closes.
+    CWindowManagerDesktop(std::vector<std::string> manager, CloseBy closeBy)
+        : manager(std::move(manager)), closeBy(closeBy) {}
 
     std::string Missing() const override {
         return FirstMissing({manager.front(), "dbus-run-session", "xdotool"});
@@ -29,6 +30,7 @@ class CWindowManagerDesktop : public CX11Desktop {
     void XDoTool(std::vector<std::string> arguments);
 
     std::vector<std::string> manager;
+    CloseBy closeBy;
     CSessionDir session;
     CProcess wm;
 };

@@ -31,6 +31,8 @@ class CXClient {
     std::string Title(Window window);
     // Whether a window manager has announced itself on the root window.
     bool HasWindowManager() { return RootWindowProperty("_NET_SUPPORTING_WM_CHECK") != 0; }
+    // Whether the window manager names window as the one with the focus.
+    bool IsActive(Window window) { return RootWindowProperty("_NET_ACTIVE_WINDOW") == window; }
     // The window's ancestor that is a child of the root: the frame a window manager made.
     Window TopLevel(Window window);
     // The part of the window's frame above it (its title bar); false when it has none.
