@@ -134,7 +134,7 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
     if (name == "gnome-x11") {
         return std::make_unique<CWindowManagerDesktop>(
             std::vector<std::string>{"mutter", "--x11", "--replace", "--sm-disable"},
-            CWindowManagerDesktop::CloseBy::AltF4);
+            CWindowManagerDesktop::CloseBy::WindowList);
     }
     if (name == "gnome-wayland" || name == "gnome-xwayland")
         return std::make_unique<CGnomeWaylandDesktop>(name == "gnome-xwayland");

@@ -37,24 +37,20 @@ bool CWindowManagerDesktop::Start() {
 }
 
 void CWindowManagerDesktop::Close() {
-    // xdotool's clicks and keys are XTest input, as from the mouse and keyboard, which the window
-    // manager sees and answers with WM_DELETE_WINDOW.
     const Window window = ProgramWindow();
-    if (closeBy == CloseBy::AltF4) {
-        // A click gives the window the focus, and Alt+F4 closes the focused window. (A click on
-        // mutter's close button was now and then lost while the window was new.)
-        XDoTool({"mousemove", "--window", std::to_string(window), "640", "360", "click", "1"});
-        const double end = Seconds() + 5;
-        while (!Client().IsActive(window) && Seconds() < end)
-            Pause();
-        XDoTool({"key", "alt+F4"});
+    if (closeBy == CloseBy::WindowList) {
+        // _NET_CLOSE_WINDOW, the close that a taskbar or window list sends: mutter handles it as
+        // its own close button and sends WM_DELETE_WINDOW. (Clicks on mutter's close button, and
+        // once Alt+F4, were lost now and then while the window or mutter was new.)
+        Client().RequestClose(window);
         return;
     }
-    // The close button, at the right end of the title bar. (KWin's Alt+F4 needs its shortcut
-    // daemon, which starts with a delay.) The pointer then leaves, taking the button's tooltip
-    // with it, which would lie over the next window placed there; not at once, for a busy window
-    // manager may look at the pointer only when it handles the release, and a release away from
-    // the button is no click.
+    // The close button, at the right end of the title bar, clicked with xdotool's XTest input, as
+    // from the mouse; the window manager answers with WM_DELETE_WINDOW. (KWin's Alt+F4 needs its
+    // shortcut daemon, which starts with a delay.) The pointer then leaves, taking the button's
+    // tooltip with it, which would lie over the next window placed there; not at once, for a busy
+    // window manager may look at the pointer only when it handles the release, and a release
+    // away from the button is no click.
     CImage bar;
     if (!Client().ReadFrameTop(window, bar))
         return;

@@ -9,10 +9,10 @@
 // GNOME or KDE Plasma on X11: an Xvfb with the desktop's own window manager (mutter, kwin_x11),
 // on a session bus of its own and as the desktop's user. The window manager puts the program's
 // window in a frame with a title bar and composites it. The close request is the user's: a click
-// on the title bar's close button, or a click into the window and Alt+F4.
+// on the title bar's close button, or a close from the desktop's window list or overview.
 class CWindowManagerDesktop : public CX11Desktop {
   public:
-    enum class CloseBy { Button, AltF4 };
+    enum class CloseBy { Button, WindowList };
     // The window manager's command, started with the display named, and how a user closes.
     CWindowManagerDesktop(std::vector<std::string> manager, CloseBy closeBy)
         : manager(std::move(manager)), closeBy(closeBy) {}

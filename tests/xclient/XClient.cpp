@@ -173,6 +173,19 @@ void CXClient::SendClose(Window window) {
     XFlush(display);
 }
 
+void CXClient::RequestClose(Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager: the user's own request
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 void CXClient::MovePointer(Window window, int x, int y) {
     XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
     XFlush(display);

@@ -31,8 +31,6 @@ class CXClient {
     std::string Title(Window window);
     // Whether a window manager has announced itself on the root window.
     bool HasWindowManager() { return RootWindowProperty("_NET_SUPPORTING_WM_CHECK") != 0; }
-    // Whether the window manager names window as the one with the focus.
-    bool IsActive(Window window) { return RootWindowProperty("_NET_ACTIVE_WINDOW") == window; }
     // The window's ancestor that is a child of the root: the frame a window manager made.
     Window TopLevel(Window window);
     // The part of the window's frame above it (its title bar); false when it has none.
@@ -45,6 +43,10 @@ class CXClient {
 
     // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends when the user closes a window.
     void SendClose(Window window);
+    // _NET_CLOSE_WINDOW to the root window: what a desktop's window list or overview asks of the
+    // window manager when the user closes a window there; the window manager then sends
+    // WM_DELETE_WINDOW.
+    void RequestClose(Window window);
     // Real pointer motion: moves the pointer to (x, y) inside the window.
     void MovePointer(Window window, int x, int y);
     // A synthetic key press and release.
