@@ -101,12 +101,9 @@ std::optional<std::string> CProcess::ReadLine(double timeoutSeconds) {
     return std::nullopt;
 }
 
-void CProcess::Drain() {
-    // What the process wrote is in the pipe already; only a child of its own that keeps the pipe
-    // open (Wine's helpers do) would hold back the end, so reading stops after a second.
-    const double end = Seconds() + 1;
-    char chunk[4096];
-    while (Seconds() < end) {
+void CProcess::ReadUntil(double end) {
+    char chunk[65536];
+    while (out >= 0 && Seconds() < end) {
         pollfd p = {out, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0)
             continue;
@@ -115,6 +112,12 @@ void CProcess::Drain() {
             return;
         output.append(chunk, static_cast<size_t>(n));
     }
+}
+
+void CProcess::Drain() {
+    // What the process wrote is in the pipe already; only a child of its own that keeps the pipe
+    // open (Wine's helpers do) would hold back the end, so reading stops after a second.
+    ReadUntil(Seconds() + 1);
 }
 
 bool CProcess::Wait(double timeoutSeconds) {
@@ -141,16 +144,7 @@ bool CProcess::Wait(double timeoutSeconds) {
 
 bool CProcess::ReadToEnd(double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
-    char chunk[65536];
-    while (out >= 0 && Seconds() < end) {
-        pollfd p = {out, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0)
-            continue;
-        const ssize_t n = read(out, chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        output.append(chunk, static_cast<size_t>(n));
-    }
+    ReadUntil(end);
     return Wait(std::max(0.0, end - Seconds()));
 }
 

@@ -41,6 +41,8 @@ class CProcess {
     const std::string& Output() const { return output; }
 
   private:
+    // Reads standard output until its end or the time end (Seconds()).
+    void ReadUntil(double end);
     // Reads the rest of standard output, up to its end or for a second at most.
     void Drain();
 

@@ -161,29 +161,29 @@ bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds)
     return ::WaitComplete([&](CImage& read) { return Read(window, read); }, image, timeoutSeconds);
 }
 
-void CXClient::SendClose(Window window) {
+void CXClient::SendMessage(Window target, Window window, const char* type, long first, long second,
+                           long mask) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, target, False, mask, &event);
     XFlush(display);
 }
 
+void CXClient::SendClose(Window window) {
+    SendMessage(window, window, "WM_PROTOCOLS",
+                static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime,
+                NoEventMask);
+}
+
 void CXClient::RequestClose(Window window) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // from a pager: the user's own request
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display);
+    // Source 2: from a pager, the user's own request.
+    SendMessage(DefaultRootWindow(display), window, "_NET_CLOSE_WINDOW", CurrentTime, 2,
+                SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 void CXClient::MovePointer(Window window, int x, int y) {

@@ -59,6 +59,9 @@ class CXClient {
 
   private:
     Window FindBelow(Window parent, const std::string& title);
+    // Sends a 32-bit client message about window, with two data words, to target.
+    void SendMessage(Window target, Window window, const char* type, long first, long second,
+                     long mask);
     // The window that a property of the root window names, or 0.
     Window RootWindowProperty(const char* name);
     // Reads a rectangle of drawable into image.
