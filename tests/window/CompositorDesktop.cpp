@@ -152,14 +152,10 @@ bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
 bool CCompositorDesktop::FindPicture(const CImage& image) {
     // The first drawn row of the picture's width: the desktop may give the window with its
     // frame, or the screen.
-    CImage row;
-    row.width = kPictureWidth;
-    row.height = 1;
     for (int top = 0; top + kPictureHeight <= image.height; top++) {
         for (int left = 0; left + kPictureWidth <= image.width; left++) {
-            const auto start = image.rgb.begin() + top * image.width + left;
-            row.rgb.assign(start, start + kPictureWidth);
-            if (RowIsProgramDrawn(row, 0)) {
+            if (IsProgramDrawn(&image.rgb[static_cast<size_t>(top) * image.width + left],
+                               kPictureWidth)) {
                 pictureLeft = left;
                 pictureTop = top;
                 return true;
@@ -210,7 +206,7 @@ bool CCompositorDesktop::ReadTitleBar(std::string& title, CImage& bar) {
                     for (int x = 0; x < window.width; x++)
                         bar.rgb.push_back(framed.At(left + x, y));
                 }
-                title = FocusedTitle().value_or("");
+                title = FocusedTitle();
                 return true;
             }
         }
@@ -218,15 +214,27 @@ bool CCompositorDesktop::ReadTitleBar(std::string& title, CImage& bar) {
     return false;
 }
 
-bool CCompositorDesktop::Bus(const std::vector<std::string>& arguments, std::string* output) {
+std::vector<std::string> CCompositorDesktop::HelperCommand(
+    const std::vector<std::string>& arguments) const {
     std::vector<std::string> command = {"/usr/bin/python3", Dir() + "/desktop_bus.py"};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    return AsDesktopUser(command);
+}
+
+bool CCompositorDesktop::Bus(const std::vector<std::string>& arguments, std::string* output) {
     CProcess helper;
-    if (!helper.Start(AsDesktopUser(command), SessionEnvironment()) || !helper.ReadToEnd(30))
+    if (!helper.Start(HelperCommand(arguments), SessionEnvironment()) || !helper.ReadToEnd(30))
         return false;
     if (output != nullptr)
         *output = helper.Output();
     return helper.Exited() && helper.ExitStatus() == 0;
+}
+
+std::string CCompositorDesktop::FocusedTitle() {
+    std::string titles;
+    if (!Bus(TitlesCommand(), &titles))
+        return "";
+    return titles.substr(0, titles.find('\n'));
 }
 
 bool CCompositorDesktop::WaitForNames(const std::vector<std::string>& names,
@@ -243,7 +251,5 @@ bool CCompositorDesktop::WaitForNames(const std::vector<std::string>& names,
 }
 
 bool CCompositorDesktop::BusShot(const std::vector<std::string>& arguments, CImage& image) {
-    std::vector<std::string> command = {"/usr/bin/python3", Dir() + "/desktop_bus.py"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return ReadPpmFrom(AsDesktopUser(command), SessionEnvironment(), 30, image);
+    return ReadPpmFrom(HelperCommand(arguments), SessionEnvironment(), 30, image);
 }

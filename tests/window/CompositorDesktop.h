@@ -40,11 +40,15 @@ class CCompositorDesktop : public CDesktop {
     // bar or the screen around it.
     virtual std::vector<std::string> WindowShot() const = 0;
     virtual std::vector<std::string> FramedShot() const = 0;
-    // The title the desktop shows for the focused window, where it tells it.
-    virtual std::optional<std::string> FocusedTitle() { return std::nullopt; }
+    // The desktop_bus.py command that lists the titles of the program's windows, one a line.
+    virtual std::vector<std::string> TitlesCommand() const = 0;
 
     // Runs desktop_bus.py with these arguments as the desktop's user; true when it succeeded.
     bool Bus(const std::vector<std::string>& arguments, std::string* output = nullptr);
+    // The helper's command line, as the desktop's user.
+    std::vector<std::string> HelperCommand(const std::vector<std::string>& arguments) const;
+    // The title the desktop shows for the program's window, or "".
+    std::string FocusedTitle();
     bool BusShot(const std::vector<std::string>& arguments, CImage& image);
     CProcess::Env SessionEnvironment() const;
     const std::string& Dir() const { return session.Path(); }

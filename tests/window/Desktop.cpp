@@ -83,15 +83,18 @@ std::string FindInDir(const std::string& dir, const std::string& prefix, const s
     return "";
 }
 
-bool RowIsProgramDrawn(const CImage& image, int y) {
-    if (image.RowIsBlack(y))
-        return false;
-    for (int x = 0; x < image.width; x++) {
-        const uint32_t pixel = image.At(x, y);
-        if (std::find(std::begin(kRgb), std::end(kRgb), pixel) == std::end(kRgb))
+bool IsProgramDrawn(const uint32_t* row, int width) {
+    bool black = true;
+    for (int x = 0; x < width; x++) {
+        if (std::find(std::begin(kRgb), std::end(kRgb), row[x]) == std::end(kRgb))
             return false;
+        black = black && row[x] == 0;
     }
-    return true;
+    return !black;
+}
+
+bool RowIsProgramDrawn(const CImage& image, int y) {
+    return IsProgramDrawn(&image.rgb[static_cast<size_t>(y) * image.width], image.width);
 }
 
 bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& env,

@@ -82,6 +82,8 @@ std::string FindInDir(const std::string& dir, const std::string& prefix, const s
 // Whether row y of a screen's image is the program's drawing: not all black, and only its four
 // colours (no desktop background or frame).
 bool RowIsProgramDrawn(const CImage& image, int y);
+// The same of width pixels from row on.
+bool IsProgramDrawn(const uint32_t* row, int width);
 
 // Runs command, waits up to timeoutSeconds, and reads the binary PPM it writes on standard output
 // into image; false when it fails or writes none.

@@ -48,10 +48,3 @@ bool CGnomeWaylandDesktop::Ready(double timeoutSeconds) {
     return WaitForNames({"org.gnome.Shell", "org.gnome.Mutter.RemoteDesktop"}, timeoutSeconds) &&
            Bus({"gnome-leave-overview"});
 }
-
-std::optional<std::string> CGnomeWaylandDesktop::FocusedTitle() {
-    std::string titles;
-    if (!Bus({"gnome-titles"}, &titles))
-        return std::nullopt;
-    return titles.substr(0, titles.find('\n'));
-}

@@ -27,7 +27,7 @@ class CGnomeWaylandDesktop : public CCompositorDesktop {
         return xwayland ? FramedShot() : std::vector<std::string>{"gnome-shot"};
     }
     std::vector<std::string> FramedShot() const override { return {"gnome-shot", "frame"}; }
-    std::optional<std::string> FocusedTitle() override;
+    std::vector<std::string> TitlesCommand() const override { return {"gnome-titles"}; }
 
   private:
     static constexpr const char* kAlt = "0xffe9";

@@ -41,12 +41,3 @@ bool CKdeWaylandDesktop::Ready(double timeoutSeconds) {
     // KWin registers its shortcuts, Alt+F4 among them, with the shortcut service as it starts.
     return WaitForNames({"org.kde.KWin", "org.kde.kglobalaccel"}, timeoutSeconds);
 }
-
-std::optional<std::string> CKdeWaylandDesktop::FocusedTitle() {
-    // KRunner's search for a word of the title, as a user would type it; it answers with the
-    // whole title of each window that it finds.
-    std::string titles;
-    if (!Bus({"kwin-titles", "Newton"}, &titles))
-        return std::nullopt;
-    return titles.substr(0, titles.find('\n'));
-}

@@ -20,5 +20,7 @@ class CKdeWaylandDesktop : public CCompositorDesktop {
     bool Ready(double timeoutSeconds) override;
     std::vector<std::string> WindowShot() const override { return {"kwin-shot"}; }
     std::vector<std::string> FramedShot() const override { return {"kwin-shot", "frame"}; }
-    std::optional<std::string> FocusedTitle() override;
+    // KRunner's search for a word of the title, as a user would type it; it answers with the
+    // whole title of each window that it finds.
+    std::vector<std::string> TitlesCommand() const override { return {"kwin-titles", "Newton"}; }
 };
