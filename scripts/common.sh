@@ -356,14 +356,22 @@ unpack_packages() {
 }
 
 # The candidate version of PACKAGE in the private sources.
+# Whether this release's archive has the package.
+archive_has() {
+    case "$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')" in
+        "" | "(none)") return 1 ;;
+    esac
+}
+
 # Installs those of the packages that this release's archive has.
 need_known_packages() {
     local package known=()
     for package in "$@"; do
-        case "$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')" in
-            "" | "(none)") echo "This release has no $package" ;;
-            *) known+=("$package") ;;
-        esac
+        if archive_has "$package"; then
+            known+=("$package")
+        else
+            echo "This release has no $package"
+        fi
     done
     [ ${#known[@]} -eq 0 ] || need_packages "${known[@]}"
 }

@@ -66,8 +66,7 @@ bash scripts/cross.sh s390x
 bash scripts/cross.sh arm64 window package
 
 # The Windows build: cross-built, packed, and tested under Wine, where the release has Wine.
-wine_candidate=$(apt-cache policy wine 2>/dev/null | sed -n 's/^ *Candidate: //p')
-if [ -n "$wine_candidate" ] && [ "$wine_candidate" != "(none)" ]; then
+if archive_has wine; then
     bash scripts/windows.sh test
 else
     echo "No Windows build: this release's archive has no Wine to test it with"
