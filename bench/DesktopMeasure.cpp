@@ -93,7 +93,11 @@ int main(int argc, char* argv[]) {
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
     const long after = CpuTicks(program.Pid());
     const double rss = PeakRssMiB(program.Pid());
-    desktop->Close();
+    double sent = 0;
+    if (!desktop->Close(sent)) {
+        fprintf(stderr, "desktop_measure: the desktop could not send its close request\n");
+        return 1;
+    }
     if (!program.Wait(30) || program.ExitStatus() != 0) {
         fprintf(stderr, "desktop_measure: the program did not end with status 0 on close\n");
         return 1;

@@ -1,5 +1,7 @@
 #include "CompositorDesktop.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 
 #include "fractal/Newton.h"
 #include "harness/Clock.h"
+#include "harness/ExpectedImage.h"
 
 namespace fs = std::filesystem;
 
@@ -14,6 +17,8 @@ namespace {
 
 // Start-up of a compositor with XWayland and its services: a few seconds, more on a busy machine.
 constexpr double kStartSeconds = 60;
+// The longest a desktop service may take to answer the helper (a screenshot: 1-2 s).
+constexpr double kAnswerSeconds = 30;
 
 // The arguments of the XWayland server in process group, or none: its display (":1") and its
 // "-auth" file are among them.
@@ -63,7 +68,7 @@ bool CCompositorDesktop::Start() {
     CProcess::Env env = SessionEnvironment();
     for (const auto& [name, value] : CompositorEnvironment())
         env[name] = value;
-    if (!compositor.Start(AsDesktopUser(Compositor()), env) || !Ready(kStartSeconds))
+    if (!compositor.Start(AsDesktopUser(command), env) || !Ready(kStartSeconds))
         return false;
     return WaitForXWayland(kStartSeconds);
 }
@@ -150,14 +155,16 @@ bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
 }
 
 bool CCompositorDesktop::FindPicture(const CImage& image) {
-    // The first drawn row of the picture's width: the desktop may give the window with its
-    // frame, or the screen.
-    for (int top = 0; top + kPictureHeight <= image.height; top++) {
-        for (int left = 0; left + kPictureWidth <= image.width; left++) {
-            if (IsProgramDrawn(&image.rgb[static_cast<size_t>(top) * image.width + left],
-                               kPictureWidth)) {
-                pictureLeft = left;
-                pictureTop = top;
+    // The picture's top row, which the program draws first: the desktop may give the window with
+    // its frame, or the screen, where a row of only the picture's colours (black among them)
+    // may lie elsewhere.
+    const uint32_t* top = Expected().rgb.data();
+    for (int y = 0; y + kPictureHeight <= image.height; y++) {
+        for (int x = 0; x + kPictureWidth <= image.width; x++) {
+            const uint32_t* row = &image.rgb[static_cast<size_t>(y) * image.width + x];
+            if (std::equal(top, top + kPictureWidth, row)) {
+                pictureLeft = x;
+                pictureTop = y;
                 return true;
             }
         }
@@ -214,25 +221,42 @@ bool CCompositorDesktop::ReadTitleBar(std::string& title, CImage& bar) {
     return false;
 }
 
-std::vector<std::string> CCompositorDesktop::HelperCommand(
-    const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command = {"/usr/bin/python3", Dir() + "/desktop_bus.py"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return AsDesktopUser(command);
-}
-
-bool CCompositorDesktop::Bus(const std::vector<std::string>& arguments, std::string* output) {
-    CProcess helper;
-    if (!helper.Start(HelperCommand(arguments), SessionEnvironment()) || !helper.ReadToEnd(30))
+bool CCompositorDesktop::Ask(const std::vector<std::string>& command, std::string* answer) {
+    // One helper a desktop, as the desktop's user, started at the first question and again after
+    // one that it failed to answer in time.
+    if (!helper.Running()) {
+        helper.Kill();
+        if (!helper.Start(AsDesktopUser({"/usr/bin/python3", "-B", Dir() + "/desktop_bus.py"}),
+                          SessionEnvironment(), true)) {
+            return false;
+        }
+    }
+    std::string line;
+    for (const std::string& word : command)
+        line += (line.empty() ? "" : " ") + word;
+    std::optional<std::string> header;
+    if (!helper.Write(line + "\n") || !(header = helper.ReadLine(kAnswerSeconds))) {
+        helper.Kill();
         return false;
-    if (output != nullptr)
-        *output = helper.Output();
-    return helper.Exited() && helper.ExitStatus() == 0;
+    }
+    if (header->rfind("ok ", 0) != 0) {
+        fprintf(stderr, "desktop_bus.py %s: %s\n", line.c_str(), header->c_str());
+        return false;
+    }
+    const std::optional<std::string> bytes =
+        helper.ReadBytes(std::stoul(header->substr(3)), kAnswerSeconds);
+    if (!bytes) {
+        helper.Kill();
+        return false;
+    }
+    if (answer != nullptr)
+        *answer = *bytes;
+    return true;
 }
 
 std::string CCompositorDesktop::FocusedTitle() {
     std::string titles;
-    if (!Bus(TitlesCommand(), &titles))
+    if (!Ask(TitlesCommand(), &titles))
         return "";
     return titles.substr(0, titles.find('\n'));
 }
@@ -242,8 +266,9 @@ bool CCompositorDesktop::WaitForNames(const std::vector<std::string>& names,
     std::vector<std::string> arguments = {"owned"};
     arguments.insert(arguments.end(), names.begin(), names.end());
     const double end = Seconds() + timeoutSeconds;
+    std::string owned;
     while (Seconds() < end && compositor.Running()) {
-        if (Bus(arguments))
+        if (Ask(arguments, &owned) && owned == "yes")
             return true;
         Pause();
     }
@@ -251,5 +276,6 @@ bool CCompositorDesktop::WaitForNames(const std::vector<std::string>& names,
 }
 
 bool CCompositorDesktop::BusShot(const std::vector<std::string>& arguments, CImage& image) {
-    return ReadPpmFrom(HelperCommand(arguments), SessionEnvironment(), 30, image);
+    std::string ppm;
+    return Ask(arguments, &ppm) && ParsePpm(ppm, image);
 }

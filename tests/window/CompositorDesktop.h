@@ -14,8 +14,10 @@
 // back and close it; the tests reach them over the session bus through desktop_bus.py.
 class CCompositorDesktop : public CDesktop {
   public:
-    // With xwayland, the program runs through XWayland rather than natively.
-    explicit CCompositorDesktop(bool xwayland) : xwayland(xwayland) {}
+    // With xwayland, the program runs through XWayland rather than natively; command starts the
+    // compositor.
+    CCompositorDesktop(bool xwayland, std::vector<std::string> command)
+        : xwayland(xwayland), command(std::move(command)) {}
 
     std::string Missing() const override;
     bool Start() override;
@@ -23,12 +25,9 @@ class CCompositorDesktop : public CDesktop {
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
     bool ReadTitleBar(std::string& title, CImage& bar) override;
-    // A compositor keeps each window's last picture.
-    bool Composited() const override { return true; }
 
   protected:
-    // The compositor's command and the tools it needs.
-    virtual std::vector<std::string> Compositor() const = 0;
+    // The tools the compositor needs.
     virtual std::vector<std::string> Tools() const = 0;
     // What the compositor's environment adds to the session's.
     virtual CProcess::Env CompositorEnvironment() const { return {}; }
@@ -43,10 +42,9 @@ class CCompositorDesktop : public CDesktop {
     // The desktop_bus.py command that lists the titles of the program's windows, one a line.
     virtual std::vector<std::string> TitlesCommand() const = 0;
 
-    // Runs desktop_bus.py with these arguments as the desktop's user; true when it succeeded.
-    bool Bus(const std::vector<std::string>& arguments, std::string* output = nullptr);
-    // The helper's command line, as the desktop's user.
-    std::vector<std::string> HelperCommand(const std::vector<std::string>& arguments) const;
+    // Asks the desktop's desktop_bus.py helper to carry out command; true when it did, with its
+    // answer in answer.
+    bool Ask(const std::vector<std::string>& command, std::string* answer = nullptr);
     // The title the desktop shows for the program's window, or "".
     std::string FocusedTitle();
     bool BusShot(const std::vector<std::string>& arguments, CImage& image);
@@ -70,9 +68,11 @@ class CCompositorDesktop : public CDesktop {
     const bool xwayland;
 
   private:
+    const std::vector<std::string> command;
     CSessionDir session;
     CProcess bus;
     CProcess compositor;
+    CProcess helper;
     std::string busAddress;
     std::string xDisplay;
     std::string xAuthority;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "DesktopTable.h"
 #include "GnomeWaylandDesktop.h"
 #include "KdeWaylandDesktop.h"
 #include "WaylandDesktop.h"
@@ -100,11 +101,11 @@ bool RowIsProgramDrawn(const CImage& image, int y) {
 bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& env,
                  double timeoutSeconds, CImage& image) {
     CProcess reader;
-    if (!reader.Start(command, env) || !reader.ReadToEnd(timeoutSeconds) || !reader.Exited() ||
-        reader.ExitStatus() != 0) {
-        return false;
-    }
-    const std::string& ppm = reader.Output();
+    return reader.Start(command, env) && reader.ReadToEnd(timeoutSeconds) && reader.Exited() &&
+           reader.ExitStatus() == 0 && ParsePpm(reader.Output(), image);
+}
+
+bool ParsePpm(const std::string& ppm, CImage& image) {
     int width = 0, height = 0, maximum = 0, header = 0;
     if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &header) != 3 ||
         maximum != 255 || width <= 0 || height <= 0) {
@@ -126,26 +127,29 @@ bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& e
 }
 
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
-    if (name == "x11")
+    const SDesktopRow* row = FindDesktopRow(name);
+    if (row == nullptr)
+        return nullptr;
+    const bool xwayland = row->program == "xwayland";
+    if (row->kind == "xvfb")
         return std::make_unique<CX11Desktop>();
-    if (name == "wayland")
+    if (row->kind == "sway")
         return std::make_unique<CWaylandDesktop>();
-    if (name == "wine")
+    if (row->kind == "wine")
         return std::make_unique<CWineDesktop>();
-    if (name == "foreign")
+    if (row->kind == "qemu-user")
         return std::make_unique<CForeignDesktop>();
-    if (name == "gnome-x11") {
+    if (row->kind == "window-manager") {
+        // GNOME's users close from the keyboard or the window list; mutter lost clicks on its
+        // close button now and then while a window was new. KDE Plasma's is clicked.
+        const bool mutter = row->start.front() == "mutter";
         return std::make_unique<CWindowManagerDesktop>(
-            std::vector<std::string>{"mutter", "--x11", "--replace", "--sm-disable"},
-            CWindowManagerDesktop::CloseBy::WindowList);
+            row->start, mutter ? CWindowManagerDesktop::CloseBy::WindowList
+                               : CWindowManagerDesktop::CloseBy::Button);
     }
-    if (name == "gnome-wayland" || name == "gnome-xwayland")
-        return std::make_unique<CGnomeWaylandDesktop>(name == "gnome-xwayland");
-    if (name == "kde-wayland" || name == "kde-xwayland")
-        return std::make_unique<CKdeWaylandDesktop>(name == "kde-xwayland");
-    if (name == "kde-x11") {
-        return std::make_unique<CWindowManagerDesktop>(std::vector<std::string>{"kwin_x11"},
-                                                       CWindowManagerDesktop::CloseBy::Button);
-    }
+    if (row->kind == "gnome-shell")
+        return std::make_unique<CGnomeWaylandDesktop>(xwayland, row->start);
+    if (row->kind == "kwin-wayland")
+        return std::make_unique<CKdeWaylandDesktop>(xwayland, row->start);
     return nullptr;
 }

@@ -12,7 +12,7 @@
 // A desktop that the real program runs on, as its user would meet it: a display server started
 // for the tests and killed with them, a way to see the program's window drawn, to read its
 // pixels back and to send the desktop's own close request. The tests are written once against
-// this interface and run on every desktop.
+// this interface; the table of desktops (window/desktops.txt) says which run where.
 class CDesktop {
   public:
     virtual ~CDesktop() = default;
@@ -34,16 +34,19 @@ class CDesktop {
     virtual bool WaitForDrawn(const CProcess& program, double timeoutSeconds) = 0;
     // The window's pixels; false when it is gone.
     virtual bool Read(CImage& image) = 0;
-    // The desktop's close request, as a user's click on the close button sends it.
-    virtual void Close() = 0;
+    // Sends the desktop's own close request, as its user would (a key, the title bar's button,
+    // the window list); sent is then when the request left, from which the program's end is
+    // timed. False when the desktop could not send it.
+    virtual bool Close(double& sent) = 0;
+    // How long the program may take to end after the request left: it answers within a row
+    // (a few ms), then its process ends.
+    virtual double CloseBudget() const { return 1.0; }
     // Lays a window of the tests' own over the rectangle of the program's window at (x, y), and
-    // takes it away again; false where the desktop offers no means to.
+    // takes it away again; false where the desktop offers no means to. Read then shows what the
+    // screen shows: the cover while it lies there, and afterwards whatever the program
+    // repainted.
     virtual bool Cover(int, int, int, int) { return false; }
     virtual void Uncover() {}
-    // Whether a compositor may keep a copy of the window's pixels, which Read then sees while
-    // another window lies over it; without one, the other window's pixels show until the
-    // program repaints.
-    virtual bool Composited() const { return false; }
     // The title the window's title bar shows and the bar as it appears on the screen; false
     // where the desktop draws none.
     virtual bool ReadTitleBar(std::string&, CImage&) { return false; }
@@ -85,15 +88,13 @@ bool RowIsProgramDrawn(const CImage& image, int y);
 // The same of width pixels from row on.
 bool IsProgramDrawn(const uint32_t* row, int width);
 
+// Reads a binary PPM into image; false when it is none.
+bool ParsePpm(const std::string& ppm, CImage& image);
 // Runs command, waits up to timeoutSeconds, and reads the binary PPM it writes on standard output
 // into image; false when it fails or writes none.
 bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& env,
                  double timeoutSeconds, CImage& image);
 
-// Makes the desktop named "x11" (Xvfb), "wayland" (a headless sway), "wine" (the Windows
-// executable under Wine on an Xvfb), "foreign" (another architecture's build under qemu-user on
-// an Xvfb), "gnome-x11" or "kde-x11" (GNOME's or KDE Plasma's window manager on an Xvfb), or
-// "gnome-wayland", "kde-wayland" (their Wayland compositors, the program native there) and
-// "gnome-xwayland", "kde-xwayland" (the same, the program through XWayland); null for any other
-// name.
+// Makes the desktop of that name in the table of desktops (window/desktops.txt); null for a
+// name that it lacks.
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name);

@@ -46,5 +46,5 @@ CProcess::Env CGnomeWaylandDesktop::CompositorEnvironment() const {
 
 bool CGnomeWaylandDesktop::Ready(double timeoutSeconds) {
     return WaitForNames({"org.gnome.Shell", "org.gnome.Mutter.RemoteDesktop"}, timeoutSeconds) &&
-           Bus({"gnome-leave-overview"});
+           Ask({"gnome-leave-overview"});
 }

@@ -5,18 +5,17 @@
 // GNOME on Wayland: GNOME Shell headless on a virtual monitor. It needs a system bus, and gets a
 // private one on which nothing can be started. GNOME Shell's screenshot service reads the
 // focused window back (the whole screen for its title bar and for X windows) and its introspection
-// tells the title; keys reach it through mutter's remote-desktop service: Escape to leave the
-// overview it starts in, Alt+F4 to close.
+// tells the title; the overview it starts in is left through its own property, and Alt+F4
+// reaches it through mutter's remote-desktop service.
 class CGnomeWaylandDesktop : public CCompositorDesktop {
   public:
     using CCompositorDesktop::CCompositorDesktop;
-    void Close() override { Bus({"gnome-keys", kAlt, kF4}); }
+    bool Close(double& sent) override {
+        sent = Seconds();
+        return Ask({"gnome-keys", kAlt, kF4});
+    }
 
   protected:
-    std::vector<std::string> Compositor() const override {
-        // Room for an X window with its frame (759 rows) below the top bar.
-        return {"gnome-shell", "--wayland", "--headless", "--virtual-monitor", "1920x1080"};
-    }
     std::vector<std::string> Tools() const override { return {"gnome-shell", "Xwayland"}; }
     CProcess::Env CompositorEnvironment() const override;
     bool Prepare() override;

@@ -6,13 +6,6 @@
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> CKdeWaylandDesktop::Compositor() const {
-    // The wrapper restarts KWin should it crash and always names its socket wayland-0, in the
-    // session's own runtime folder.
-    return {"kwin_wayland_wrapper", "--virtual",      "--width", "1280", "--height", "800",
-            "--xwayland",           "--no-lockscreen"};
-}
-
 bool CKdeWaylandDesktop::Prepare() {
     // Debian's kwin_wayland carries a file capability (cap_sys_resource) that a container may
     // not grant, and then cannot start at all; a copy has none. The wrapper finds it on PATH.

@@ -8,10 +8,12 @@
 class CKdeWaylandDesktop : public CCompositorDesktop {
   public:
     using CCompositorDesktop::CCompositorDesktop;
-    void Close() override { Bus({"kwin-close"}); }
+    bool Close(double& sent) override {
+        sent = Seconds();
+        return Ask({"kwin-close"});
+    }
 
   protected:
-    std::vector<std::string> Compositor() const override;
     std::vector<std::string> Tools() const override {
         return {"kwin_wayland", "kwin_wayland_wrapper", "Xwayland"};
     }

@@ -42,10 +42,19 @@ std::vector<std::string> MakeEnvironment(const CProcess::Env& changes) {
 
 }  // namespace
 
-bool CProcess::Start(const std::vector<std::string>& argv, const Env& env) {
+bool CProcess::Start(const std::vector<std::string>& argv, const Env& env, bool input) {
     int pipeFds[2];
+    int inputFds[2] = {-1, -1};
     if (pipe(pipeFds) != 0)
         return false;
+    // A helper that died must not take the tests with it: a write to it fails instead.
+    if (input)
+        signal(SIGPIPE, SIG_IGN);
+    if (input && pipe(inputFds) != 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return false;
+    }
     std::vector<std::string> environment = MakeEnvironment(env);
     std::vector<char*> args, envp;
     for (const std::string& arg : argv)
@@ -72,11 +81,20 @@ bool CProcess::Start(const std::vector<std::string>& argv, const Env& env) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
+        if (input) {
+            dup2(inputFds[0], STDIN_FILENO);
+            close(inputFds[0]);
+            close(inputFds[1]);
+        }
         execvpe(args[0], args.data(), envp.data());
         _exit(127);
     }
     close(pipeFds[1]);
     out = pipeFds[0];
+    if (input) {
+        close(inputFds[0]);
+        in = inputFds[1];
+    }
     if (pid > 0) {
         setpgid(pid, pid);
         group = pid;
@@ -99,6 +117,35 @@ std::optional<std::string> CProcess::ReadLine(double timeoutSeconds) {
         line += c;
     }
     return std::nullopt;
+}
+
+bool CProcess::Write(const std::string& text) {
+    size_t done = 0;
+    while (in >= 0 && done < text.size()) {
+        const ssize_t n = write(in, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return in >= 0;
+}
+
+std::optional<std::string> CProcess::ReadBytes(size_t size, double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    std::string bytes;
+    char chunk[65536];
+    while (bytes.size() < size && Seconds() < end) {
+        pollfd p = {out, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = read(out, chunk, std::min(sizeof chunk, size - bytes.size()));
+        if (n <= 0)
+            return std::nullopt;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    if (bytes.size() < size)
+        return std::nullopt;
+    return bytes;
 }
 
 void CProcess::ReadUntil(double end) {
@@ -128,6 +175,7 @@ bool CProcess::Wait(double timeoutSeconds) {
         int wstatus = 0;
         const pid_t done = waitpid(pid, &wstatus, WNOHANG);
         if (done == pid) {
+            endedAt = Seconds();
             exited = WIFEXITED(wstatus);
             status = exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
             pid = -1;
@@ -168,5 +216,9 @@ void CProcess::Kill() {
     if (out >= 0) {
         close(out);
         out = -1;
+    }
+    if (in >= 0) {
+        close(in);
+        in = -1;
     }
 }

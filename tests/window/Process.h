@@ -21,9 +21,15 @@ class CProcess {
     CProcess(const CProcess&) = delete;
     CProcess& operator=(const CProcess&) = delete;
 
-    bool Start(const std::vector<std::string>& argv, const Env& env = {});
+    // With input, the process reads a pipe that Write writes to; else its standard input is the
+    // tests' own.
+    bool Start(const std::vector<std::string>& argv, const Env& env = {}, bool input = false);
+    // Writes text to its standard input; false when it cannot take it.
+    bool Write(const std::string& text);
     // Reads one line of standard output, waiting up to timeoutSeconds.
     std::optional<std::string> ReadLine(double timeoutSeconds);
+    // Reads exactly size bytes of standard output, waiting up to timeoutSeconds.
+    std::optional<std::string> ReadBytes(size_t size, double timeoutSeconds);
     // Waits up to timeoutSeconds for the process to end; true when it did.
     bool Wait(double timeoutSeconds);
     // Reads standard output to its end while the process writes it, then waits; for output
@@ -35,8 +41,9 @@ class CProcess {
     void Signal(int signal);
     void Kill();
 
-    // After Wait: how it ended, and all it wrote to standard output.
+    // After Wait: how and when (Seconds()) it ended, and all it wrote to standard output.
     bool Exited() const { return exited; }
+    double EndedAt() const { return endedAt; }
     int ExitStatus() const { return status; }
     const std::string& Output() const { return output; }
 
@@ -49,7 +56,9 @@ class CProcess {
     pid_t pid = -1;
     pid_t group = -1;  // its process group, killed even after the process itself has ended
     int out = -1;
+    int in = -1;
     bool exited = false;
+    double endedAt = 0;
     int status = -1;
     std::string output;
 };

@@ -77,9 +77,11 @@ bool CWaylandDesktop::Read(CImage& image) {
            image.At(0, 0) != kBackground;
 }
 
-void CWaylandDesktop::Close() {
+bool CWaylandDesktop::Close(double& sent) {
+    // swaymsg's request is its first step after its start, a few ms.
+    sent = Seconds();
     CProcess swaymsg;
-    if (swaymsg.Start({"swaymsg", "-s", runtimeDir + "/" + ipcSocket,
-                       "[pid=" + std::to_string(programPid) + "] kill"}))
-        swaymsg.Wait(10);
+    return swaymsg.Start({"swaymsg", "-s", runtimeDir + "/" + ipcSocket,
+                          "[pid=" + std::to_string(programPid) + "] kill"}) &&
+           swaymsg.Wait(10) && swaymsg.Exited() && swaymsg.ExitStatus() == 0;
 }

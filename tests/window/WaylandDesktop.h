@@ -14,7 +14,7 @@ class CWaylandDesktop : public CDesktop {
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
-    void Close() override;
+    bool Close(double& sent) override;
 
   private:
     CSessionDir session;

@@ -36,14 +36,14 @@ bool CWindowManagerDesktop::Start() {
     return false;
 }
 
-void CWindowManagerDesktop::Close() {
+bool CWindowManagerDesktop::Close(double& sent) {
     const Window window = ProgramWindow();
     if (closeBy == CloseBy::WindowList) {
         // _NET_CLOSE_WINDOW, the close that a taskbar or window list sends: mutter handles it as
         // its own close button and sends WM_DELETE_WINDOW. (Clicks on mutter's close button, and
         // once Alt+F4, were lost now and then while the window or mutter was new.)
-        Client().RequestClose(window);
-        return;
+        sent = Seconds();
+        return Client().RequestClose(window);
     }
     // The close button, at the right end of the title bar, clicked with xdotool's XTest input, as
     // from the mouse; the window manager answers with WM_DELETE_WINDOW. (KWin's Alt+F4 needs its
@@ -53,17 +53,20 @@ void CWindowManagerDesktop::Close() {
     // away from the button is no click.
     CImage bar;
     if (!Client().ReadFrameTop(window, bar))
-        return;
-    XDoTool({"mousemove", "--window", std::to_string(Client().TopLevel(window)),
-             std::to_string(bar.width - kCloseButtonFromRight), std::to_string(bar.height / 2),
-             "click", "1", "sleep", "0.5", "mousemove", "0", "0"});
+        return false;
+    // The click is xdotool's first step after its start, a few ms.
+    sent = Seconds();
+    return XDoTool({"mousemove", "--window", std::to_string(Client().TopLevel(window)),
+                    std::to_string(bar.width - kCloseButtonFromRight),
+                    std::to_string(bar.height / 2), "click", "1", "sleep", "0.5", "mousemove", "0",
+                    "0"});
 }
 
-void CWindowManagerDesktop::XDoTool(std::vector<std::string> arguments) {
+bool CWindowManagerDesktop::XDoTool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
     CProcess xdotool;
-    if (xdotool.Start(arguments, {{"DISPLAY", DisplayName()}}))
-        xdotool.Wait(10);
+    return xdotool.Start(arguments, {{"DISPLAY", DisplayName()}}) && xdotool.Wait(10) &&
+           xdotool.Exited() && xdotool.ExitStatus() == 0;
 }
 
 bool CWindowManagerDesktop::ReadTitleBar(std::string& title, CImage& bar) {

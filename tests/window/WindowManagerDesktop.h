@@ -8,8 +8,9 @@
 
 // GNOME or KDE Plasma on X11: an Xvfb with the desktop's own window manager (mutter, kwin_x11),
 // on a session bus of its own and as the desktop's user. The window manager puts the program's
-// window in a frame with a title bar and composites it. The close request is the user's: a click
-// on the title bar's close button, or a close from the desktop's window list or overview.
+// window in a frame with a title bar and composites it, so the window is read as the screen
+// shows it. The close request is the user's: a click on the title bar's close button, or a close
+// from the desktop's window list.
 class CWindowManagerDesktop : public CX11Desktop {
   public:
     enum class CloseBy { Button, WindowList };
@@ -21,13 +22,12 @@ class CWindowManagerDesktop : public CX11Desktop {
         return FirstMissing({manager.front(), "dbus-run-session", "xdotool"});
     }
     bool Start() override;
-    // Both window managers composite, KWin only where its OpenGL check lets it.
-    bool Composited() const override { return true; }
-    void Close() override;
+    bool Read(CImage& image) override { return Client().ReadOnScreen(ProgramWindow(), image); }
+    bool Close(double& sent) override;
     bool ReadTitleBar(std::string& title, CImage& bar) override;
 
   private:
-    void XDoTool(std::vector<std::string> arguments);
+    bool XDoTool(std::vector<std::string> arguments);
 
     std::vector<std::string> manager;
     CloseBy closeBy;

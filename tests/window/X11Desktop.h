@@ -11,7 +11,10 @@ class CX11Desktop : public CDesktop {
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override { return x->Read(window, image); }
-    void Close() override { x->SendClose(window); }
+    bool Close(double& sent) override {
+        sent = Seconds();
+        return x->SendClose(window);
+    }
     bool Cover(int left, int top, int width, int height) override {
         cover = x->MapOver(window, left, top, width, height);
         return cover != 0;
@@ -40,6 +43,8 @@ class CWineDesktop : public CX11Desktop {
         return {"wine", program};
     }
     CProcess::Env Environment() const override;
+    // Wine's own shutdown of a Windows process takes seconds after the program has returned.
+    double CloseBudget() const override { return 5.0; }
 };
 
 // A build for another architecture (arm64), on an Xvfb, run under qemu-user with that

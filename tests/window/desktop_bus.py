@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""desktop_bus.py COMMAND: what the tests ask of GNOME's and KDE Plasma's Wayland compositors
-over their session bus (DBUS_SESSION_BUS_ADDRESS), as the desktop's own tools ask it.
+"""desktop_bus.py: what the tests ask of GNOME's and KDE Plasma's Wayland compositors over their
+session bus (DBUS_SESSION_BUS_ADDRESS), as the desktop's own tools ask it. One helper serves a
+desktop for its whole life, so that no read starts a Python of its own: it takes one command a
+line on standard input and answers each on standard output with "ok N" and a line end followed
+by N bytes of answer, or with "error TEXT" on one line.
 
-  kwin-shot [frame]   the active window's pixels from KWin's screenshot service, as a binary PPM
-                      on standard output; with frame, its title bar too
+  kwin-shot [frame]   the active window's pixels from KWin's screenshot service, as a binary
+                      PPM; with frame, its title bar too
   kwin-close          KWin's "Window Close" shortcut (Alt+F4), through its shortcut service
   kwin-titles WORD    the titles of the windows that KRunner finds for WORD, one a line
   gnome-leave-overview  leaves the overview that GNOME Shell starts in
   gnome-titles        the titles of the windows that GNOME Shell shows, one a line
-  owned NAME…         succeeds when each name has an owner on the bus
+  owned NAME…         answers "yes" when each name has an owner on the bus, else "no"
   gnome-shot [frame]  the focused window's pixels from GNOME Shell's screenshot service, as PPM;
                       with frame, the whole screen, title bar included
   gnome-keys KEYSYM…  presses and releases each key, the first ones held while the last is
                       pressed (Alt+F4 is 0xffe9 0xffc1), through mutter's remote-desktop service
-Exits 1 with a line on standard error when the service refuses or answers nothing.
+A service that refuses or answers nothing gives an error answer.
 """
 import os
 import sys
@@ -22,9 +25,12 @@ import time
 import dbus
 
 
-def write_ppm(width, height, rgb):
-    sys.stdout.buffer.write(b"P6 %d %d 255\n" % (width, height))
-    sys.stdout.buffer.write(rgb)
+class Failure(Exception):
+    """A command that the desktop did not carry out."""
+
+
+def ppm(width, height, rgb):
+    return b"P6 %d %d 255\n" % (width, height) + rgb
 
 
 def kwin_shot(frame):
@@ -42,7 +48,7 @@ def kwin_shot(frame):
         raw = pipe.read()
     width, height, stride = int(answer["width"]), int(answer["height"]), int(answer["stride"])
     if len(raw) < stride * height:
-        sys.exit("kwin-shot: %d bytes for %dx%d" % (len(raw), width, height))
+        raise Failure("kwin-shot: %d bytes for %dx%d" % (len(raw), width, height))
     # QImage's ARGB32 formats: one native 32-bit word a pixel, bytes b, g, r, a here.
     rgb = bytearray(width * height * 3)
     for y in range(height):
@@ -51,7 +57,7 @@ def kwin_shot(frame):
         rgb[out:out + width * 3:3] = row[2::4]
         rgb[out + 1:out + width * 3:3] = row[1::4]
         rgb[out + 2:out + width * 3:3] = row[0::4]
-    write_ppm(width, height, bytes(rgb))
+    return ppm(width, height, bytes(rgb))
 
 
 def kwin_close():
@@ -59,13 +65,13 @@ def kwin_close():
     accel = dbus.Interface(bus.get_object("org.kde.kglobalaccel", "/component/kwin"),
                            "org.kde.kglobalaccel.Component")
     accel.invokeShortcut("Window Close")
+    return b""
 
 
 def kwin_titles(word):
     bus = dbus.SessionBus()
     runner = dbus.Interface(bus.get_object("org.kde.KWin", "/WindowsRunner"), "org.kde.krunner1")
-    for match in runner.Match(word):
-        print(match[1])
+    return "".join(str(match[1]) + "\n" for match in runner.Match(word)).encode()
 
 
 def gnome_keys(keysyms):
@@ -81,6 +87,7 @@ def gnome_keys(keysyms):
     for keysym in [key] + held[::-1]:
         session.NotifyKeyboardKeysym(keysym, False)
     session.Stop()
+    return b""
 
 
 def gnome_leave_overview():
@@ -107,7 +114,8 @@ def gnome_leave_overview():
             calm += 1
         time.sleep(0.1)
     if calm < 10:
-        sys.exit("gnome-leave-overview: the overview stays")
+        raise Failure("gnome-leave-overview: the overview stays")
+    return b""
 
 
 def gnome_shot(frame):
@@ -130,7 +138,7 @@ def gnome_shot(frame):
         else:
             done, _ = shots.ScreenshotWindow(False, False, False, path)
         if not done:
-            sys.exit("gnome-shot: no window to read")
+            raise Failure("gnome-shot: no window to read")
         image = GdkPixbuf.Pixbuf.new_from_file(path)
     width, height, stride = image.get_width(), image.get_height(), image.get_rowstride()
     step = image.get_n_channels()
@@ -141,7 +149,7 @@ def gnome_shot(frame):
         out = y * width * 3
         for channel in range(3):
             rgb[out + channel:out + width * 3:3] = row[channel::step]
-    write_ppm(width, height, bytes(rgb))
+    return ppm(width, height, bytes(rgb))
 
 
 def gnome_titles():
@@ -150,40 +158,44 @@ def gnome_titles():
     bus.request_name("org.freedesktop.impl.portal.desktop.gnome")
     shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell/Introspect"),
                            "org.gnome.Shell.Introspect")
-    for window in shell.GetWindows().values():
-        print(window.get("title", ""))
+    windows = shell.GetWindows().values()
+    return "".join(str(window.get("title", "")) + "\n" for window in windows).encode()
 
 
 def owned(names):
     bus = dbus.SessionBus()
-    if not all(bus.name_has_owner(name) for name in names):
-        sys.exit(1)
+    return b"yes" if all(bus.name_has_owner(name) for name in names) else b"no"
+
+
+COMMANDS = {
+    "kwin-shot": lambda arguments: kwin_shot("frame" in arguments),
+    "kwin-close": lambda arguments: kwin_close(),
+    "kwin-titles": lambda arguments: kwin_titles(arguments[0]),
+    "gnome-keys": gnome_keys,
+    "gnome-leave-overview": lambda arguments: gnome_leave_overview(),
+    "gnome-shot": lambda arguments: gnome_shot("frame" in arguments),
+    "gnome-titles": lambda arguments: gnome_titles(),
+    "owned": owned,
+}
+
+
+def answer(line):
+    words = line.split()
+    if not words or words[0] not in COMMANDS:
+        raise Failure("no command " + line.strip())
+    return COMMANDS[words[0]](words[1:])
 
 
 def main():
-    command, arguments = sys.argv[1], sys.argv[2:]
-    if command == "kwin-shot":
-        kwin_shot("frame" in arguments)
-    elif command == "kwin-close":
-        kwin_close()
-    elif command == "gnome-keys":
-        gnome_keys(arguments)
-    elif command == "gnome-leave-overview":
-        gnome_leave_overview()
-    elif command == "gnome-shot":
-        gnome_shot("frame" in arguments)
-    elif command == "gnome-titles":
-        gnome_titles()
-    elif command == "owned":
-        owned(arguments)
-    elif command == "kwin-titles":
-        kwin_titles(arguments[0])
-    else:
-        sys.exit("desktop_bus.py: no command " + command)
+    out = sys.stdout.buffer
+    for line in sys.stdin:
+        try:
+            data = answer(line)
+            out.write(b"ok %d\n" % len(data) + data)
+        except (Failure, dbus.DBusException) as error:
+            out.write(b"error %s\n" % " ".join(str(error).split()).encode())
+        out.flush()
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except dbus.DBusException as error:
-        sys.exit("desktop_bus.py: %s" % error)
+    main()

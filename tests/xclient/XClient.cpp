@@ -96,6 +96,15 @@ bool CXClient::Read(Window window, CImage& image) {
     return Size(window, width, height) && ReadArea(window, 0, 0, width, height, image);
 }
 
+bool CXClient::ReadOnScreen(Window window, CImage& image) {
+    int width = 0, height = 0, x = 0, y = 0;
+    Window child;
+    const Window root = DefaultRootWindow(display);
+    return Size(window, width, height) &&
+           XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) &&
+           ReadArea(root, x, y, width, height, image);
+}
+
 bool CXClient::ReadArea(Drawable drawable, int x, int y, int width, int height, CImage& image) {
     XImage* read = XGetImage(display, drawable, x, y, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -161,7 +170,7 @@ bool CXClient::WaitComplete(Window window, CImage& image, double timeoutSeconds)
     return ::WaitComplete([&](CImage& read) { return Read(window, read); }, image, timeoutSeconds);
 }
 
-void CXClient::SendMessage(Window target, Window window, const char* type, long first, long second,
+bool CXClient::SendMessage(Window target, Window window, const char* type, long first, long second,
                            long mask) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
@@ -170,20 +179,21 @@ void CXClient::SendMessage(Window target, Window window, const char* type, long 
     event.xclient.format = 32;
     event.xclient.data.l[0] = first;
     event.xclient.data.l[1] = second;
-    XSendEvent(display, target, False, mask, &event);
+    const Status sent = XSendEvent(display, target, False, mask, &event);
     XFlush(display);
+    return sent != 0;
 }
 
-void CXClient::SendClose(Window window) {
-    SendMessage(window, window, "WM_PROTOCOLS",
-                static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime,
-                NoEventMask);
+bool CXClient::SendClose(Window window) {
+    return SendMessage(window, window, "WM_PROTOCOLS",
+                       static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)),
+                       CurrentTime, NoEventMask);
 }
 
-void CXClient::RequestClose(Window window) {
+bool CXClient::RequestClose(Window window) {
     // Source 2: from a pager, the user's own request.
-    SendMessage(DefaultRootWindow(display), window, "_NET_CLOSE_WINDOW", CurrentTime, 2,
-                SubstructureRedirectMask | SubstructureNotifyMask);
+    return SendMessage(DefaultRootWindow(display), window, "_NET_CLOSE_WINDOW", CurrentTime, 2,
+                       SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 void CXClient::MovePointer(Window window, int x, int y) {

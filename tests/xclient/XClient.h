@@ -36,17 +36,22 @@ class CXClient {
     // The part of the window's frame above it (its title bar); false when it has none.
     bool ReadFrameTop(Window window, CImage& image);
     bool Size(Window window, int& width, int& height);
-    // Reads the window's pixels; false when the window is gone.
+    // Reads the window's pixels; false when the window is gone. Under a compositing window
+    // manager these are the window's own, which no other window ever covers.
     bool Read(Window window, CImage& image);
+    // Reads what the screen shows where the window lies: the composited picture, with whatever
+    // lies over the window.
+    bool ReadOnScreen(Window window, CImage& image);
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(Window window, CImage& image, double timeoutSeconds);
 
     // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends when the user closes a window.
-    void SendClose(Window window);
+    // Both senders return whether the event went out.
+    bool SendClose(Window window);
     // _NET_CLOSE_WINDOW to the root window: what a desktop's window list or overview asks of the
     // window manager when the user closes a window there; the window manager then sends
     // WM_DELETE_WINDOW.
-    void RequestClose(Window window);
+    bool RequestClose(Window window);
     // Real pointer motion: moves the pointer to (x, y) inside the window.
     void MovePointer(Window window, int x, int y);
     // A synthetic key press and release.
@@ -60,7 +65,7 @@ class CXClient {
   private:
     Window FindBelow(Window parent, const std::string& title);
     // Sends a 32-bit client message about window, with two data words, to target.
-    void SendMessage(Window target, Window window, const char* type, long first, long second,
+    bool SendMessage(Window target, Window window, const char* type, long first, long second,
                      long mask);
     // The window that a property of the root window names, or 0.
     Window RootWindowProperty(const char* name);

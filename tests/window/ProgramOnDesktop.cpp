@@ -1,0 +1,145 @@
+#include "ProgramOnDesktop.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "harness/Clock.h"
+#include "harness/ExpectedImage.h"
+
+namespace {
+
+// Desktops whose program is another build than this one: the variable that names it, and the
+// command that builds and names it.
+struct OtherBuild {
+    const char* variable;
+    const char* maker;
+};
+const std::map<std::string, OtherBuild> kOtherBuilds = {
+    {"windows", {"NEWTON_WINDOWS_EXE", "bash scripts/windows.sh test"}},
+    {"foreign", {"NEWTON_FOREIGN_PROGRAM", "bash scripts/cross.sh arm64 window"}}};
+
+std::string ProgramKind(const std::string& desktop) {
+    const SDesktopRow* row = FindDesktopRow(desktop);
+    return row != nullptr ? row->program : "";
+}
+
+}  // namespace
+
+double Scaled(double seconds) {
+    const char* scale = getenv("NEWTON_TIME_SCALE");
+    return scale != nullptr && atof(scale) > 0 ? seconds * atof(scale) : seconds;
+}
+
+std::string ProgramFor(const std::string& desktop) {
+    const auto other = kOtherBuilds.find(ProgramKind(desktop));
+    if (other == kOtherBuilds.end())
+        return NEWTON_FRACTAL_PATH;
+    const char* path = getenv(other->second.variable);
+    return path != nullptr ? path : "";
+}
+
+std::string Unavailable(const std::string& desktop) {
+    const std::string program = ProgramFor(desktop);
+    if (program.empty() || access(program.c_str(), R_OK) != 0) {
+        const OtherBuild& other = kOtherBuilds.at(ProgramKind(desktop));
+        return std::string("no program for this desktop (") + other.variable + ": \"" + program +
+               "\"; " + other.maker + " builds and names it)";
+    }
+    const std::unique_ptr<CDesktop> made = MakeDesktop(desktop);
+    if (!made)
+        return "no desktop " + desktop + " in the table of desktops";
+    const std::string missing = made->Missing();
+    return missing.empty() ? "" : missing + " is not installed";
+}
+
+CProcess::Env ProgramEnv(const CDesktop& desktop, CProcess::Env env) {
+    const char* preload = getenv("NEWTON_TEST_PRELOAD");
+    if (preload != nullptr && !desktop.Emulated())
+        env["LD_PRELOAD"] = preload;
+    return env;
+}
+
+CDesktop* Started(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<CDesktop>> desktops;
+    auto found = desktops.find(name);
+    if (found == desktops.end()) {
+        std::unique_ptr<CDesktop> desktop = MakeDesktop(name);
+        if (desktop && !desktop->Start())
+            desktop.reset();
+        found = desktops.emplace(name, std::move(desktop)).first;
+    }
+    return found->second.get();
+}
+
+std::string DesktopName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+std::vector<std::string> DesktopsOfThisBuild() {
+    std::vector<std::string> names;
+    for (const SDesktopRow& row : DesktopTable()) {
+        if (row.program == "native" || row.program == "xwayland")
+            names.push_back(row.name);
+    }
+    return names;
+}
+
+int Differing(const CImage& image) {
+    int wrong = 0;
+    for (size_t i = 0; i < image.rgb.size(); i++)
+        wrong += image.rgb[i] != Expected().rgb[i];
+    return wrong;
+}
+
+int CheckGrowsFromTop(const CImage& image) {
+    int drawn = 0;
+    while (drawn < image.height && !image.RowIsBlack(drawn))
+        drawn++;
+    for (int row = drawn; row < image.height; row++) {
+        EXPECT_TRUE(image.RowIsBlack(row)) << "row " << row << " drawn below black row " << drawn;
+    }
+    int wrong = 0;
+    for (int row = 0; row < drawn; row++) {
+        for (int column = 0; column < image.width; column++) {
+            wrong += image.At(column, row) != Expected().At(column, row);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels differ in the " << drawn << " drawn rows";
+    return drawn;
+}
+
+void ProgramOnDesktop::SetUp() {
+    const std::string& name = GetParam();
+    const std::string unavailable = Unavailable(name);
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    desktop = Started(name);
+    ASSERT_NE(desktop, nullptr) << "the " << name << " desktop did not start";
+    ASSERT_TRUE(program.Start(desktop->Command(ProgramFor(name)),
+                              ProgramEnv(*desktop, desktop->Environment())));
+    ASSERT_TRUE(desktop->WaitForDrawn(program, Scaled(kShowTimeout)))
+        << "no window of the program drawing";
+}
+
+void ProgramOnDesktop::CloseAndExpectCleanEnd() {
+    CloseAndExpectCleanEnd(desktop->CloseBudget());
+}
+
+void ProgramOnDesktop::CloseAndExpectCleanEnd(double budget) {
+    double sent = 0;
+    ASSERT_TRUE(desktop->Close(sent)) << "the desktop could not send its close request";
+    ASSERT_TRUE(program.Wait(Scaled(kEndTimeout))) << "still running after the close request";
+    const double took = program.EndedAt() - sent;
+    std::cout << "[ CLOSE    ] ended " << took << " s after the request\n";
+    EXPECT_LT(took, Scaled(budget)) << "seconds from the request to the end";
+    EXPECT_TRUE(program.Exited());
+    EXPECT_EQ(program.ExitStatus(), 0);
+    EXPECT_EQ(program.Output(), "");
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the real-window tests share: the program started on a desktop of the table of desktops,
+// the time limits, and the comparisons with the computed picture. Each test is instantiated for
+// the desktops that have the abilities it needs, and never asks which desktop it is on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+#include "DesktopTable.h"
+#include "Process.h"
+#include "harness/Image.h"
+
+// Native limits; Scaled() stretches them for the slower builds.
+constexpr double kShowTimeout = 30;   // start-up, Wine included
+constexpr double kDrawTimeout = 120;  // a full drawing takes a few seconds
+// How long the program may go on after a close request before the test gives up on it.
+constexpr double kEndTimeout = 10;
+
+// A time limit of the real program, scaled by NEWTON_TIME_SCALE where the build is slower at
+// start and exit than a user's (the sanitizer builds and programs under qemu-user set it); a
+// limit stays tight everywhere else.
+double Scaled(double seconds);
+
+// The program that runs on a desktop: the Windows executable under Wine, another architecture's
+// build under qemu-user, this build's own elsewhere; "" when the script that builds it has not.
+std::string ProgramFor(const std::string& desktop);
+// Why the program cannot be tried on this desktop here (its program or a tool is missing), or "".
+std::string Unavailable(const std::string& desktop);
+// The environment of the program under test on a desktop: for this build's own program, what
+// sanitizer runs preload (see tests/CMakeLists.txt); nothing is preloaded into an emulator.
+CProcess::Env ProgramEnv(const CDesktop& desktop, CProcess::Env env);
+// Each desktop is started once per test process, when a test first needs it, and killed with it;
+// null when it did not start.
+CDesktop* Started(const std::string& name);
+
+// A desktop's name as a test's: gtest takes no dashes.
+std::string DesktopName(const ::testing::TestParamInfo<std::string>& info);
+// The desktops that run this build's own program (natively or through XWayland).
+std::vector<std::string> DesktopsOfThisBuild();
+
+// Pixels of the image that differ from the computed picture.
+int Differing(const CImage& image);
+// The number of rows drawn so far; fails the test if a black row lies between drawn ones or a
+// drawn row differs from the computed picture.
+int CheckGrowsFromTop(const CImage& image);
+
+// The program started on the desktop that the test is instantiated for, its window drawing.
+class ProgramOnDesktop : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override;
+
+    // Sends the desktop's close request and expects a clean end (status 0, nothing printed)
+    // within the desktop's close budget from the moment the request left.
+    void CloseAndExpectCleanEnd();
+    // The same, with budget in seconds, scaled.
+    void CloseAndExpectCleanEnd(double budget);
+
+    CDesktop* desktop = nullptr;
+    CProcess program;
+};

@@ -1,0 +1,65 @@
+// The window's title and size: the title bar that the desktop draws, with "Newton fractal" in it,
+// and on X11 the window's own properties.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "ProgramOnDesktop.h"
+#include "X11Desktop.h"
+#include "harness/ExpectedImage.h"
+
+namespace {
+
+// The sum of the differences of two colours' channels.
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        sum +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
+}
+
+using Framed = ProgramOnDesktop;
+
+TEST_P(Framed, HasATitleBarWithItsTitle) {
+    std::string title;
+    CImage bar;
+    ASSERT_TRUE(desktop->ReadTitleBar(title, bar)) << "no title bar";
+    EXPECT_EQ(title, "Newton fractal");
+    EXPECT_GE(bar.width, kPictureWidth);
+    EXPECT_GE(bar.height, 20) << "too low for a title bar";
+    // The title drawn in its middle, just above the picture (not in a panel further up): pixels
+    // that stand out from the bar's colour at the start of their row (bars may shade from top
+    // to bottom, never along a row).
+    constexpr int kTitleRows = 24;
+    int text = 0;
+    for (int y = std::max(0, bar.height - kTitleRows); y < bar.height; y++) {
+        const uint32_t fill = bar.At(bar.width / 3, y);
+        for (int x = bar.width / 3; x < 2 * bar.width / 3; x++)
+            text += ChannelDistance(bar.At(x, y), fill) > 96;
+    }
+    EXPECT_GT(text, 100) << "no title drawn in the middle of the bar";
+    CloseAndExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(On, Framed, ::testing::ValuesIn(DesktopsThatCan("title")), DesktopName);
+
+class X11Properties : public ProgramOnDesktop {
+  protected:
+    CX11Desktop& X11() { return *static_cast<CX11Desktop*>(desktop); }
+};
+
+TEST_P(X11Properties, HasTitleAndSize) {
+    CXClient& x = X11().Client();
+    EXPECT_EQ(x.Title(X11().ProgramWindow()), "Newton fractal");
+    int width = 0, height = 0;
+    ASSERT_TRUE(x.Size(X11().ProgramWindow(), width, height));
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    CloseAndExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(On, X11Properties, ::testing::ValuesIn(DesktopsThatCan("x11")),
+                         DesktopName);
+
+}  // namespace
