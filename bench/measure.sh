@@ -14,44 +14,33 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 RUNS=${RUNS:-5}
 IDLE_SECONDS=${IDLE_SECONDS:-5}
 measure="$ROOT/build/release/bench/desktop_measure"
-declare -A programs=([x11]="$ROOT/build/release/newton-fractal"
-                     [wayland]="$ROOT/build/release/newton-fractal")
-desktops=(x11 wayland)
-# The Windows executable and the page that scripts/windows.sh and scripts/web.sh built and named
-# in the release build, when they did.
-cached() {
-    sed -n "s/^$1:[A-Z]*=//p" "$ROOT/build/release/CMakeCache.txt"
-}
-windows_exe=$(cached NEWTON_WINDOWS_EXE)
-web_dir=$(cached NEWTON_WEB_DIR)
-if [ -n "$windows_exe" ] && [ -f "$windows_exe" ]; then
-    programs[wine]=$windows_exe
-    desktops+=(wine)
-fi
-# Another architecture's build under qemu-user, when scripts/cross.sh ARCH window has named it
-# and FOREIGN=1 asks for it: emulated, one drawing takes minutes.
-foreign_program=$(cached NEWTON_FOREIGN_PROGRAM)
-if [ -n "${FOREIGN:-}" ] && [ -n "$foreign_program" ] && [ -f "$foreign_program" ]; then
-    programs[foreign]=$foreign_program
-    desktops+=(foreign)
-    NEWTON_FOREIGN_ROOT=$(cached NEWTON_FOREIGN_ROOT)
-    NEWTON_FOREIGN_EMULATOR=$(cached NEWTON_FOREIGN_EMULATOR)
-    export NEWTON_FOREIGN_ROOT NEWTON_FOREIGN_EMULATOR
-fi
-# The page in each browser engine that is installed: only the time to the complete picture,
-# from the page's navigation, as the page's test reads it back.
-# GNOME and KDE Plasma, where their window managers and compositors are installed.
-declare -A desktop_tools=([gnome-x11]=mutter [gnome-wayland]=gnome-shell
-                         [gnome-xwayland]=gnome-shell [kde-x11]=kwin_x11
-                         [kde-wayland]=kwin_wayland [kde-xwayland]=kwin_wayland)
-for desktop in gnome-x11 gnome-wayland gnome-xwayland kde-x11 kde-wayland kde-xwayland; do
-    if command -v "${desktop_tools[$desktop]}" >/dev/null; then
-        programs[$desktop]="$ROOT/build/release/newton-fractal"
-        desktops+=("$desktop")
-    fi
-done
+program="$ROOT/build/release/newton-fractal"
+# Each desktop of the table of desktops whose display server or window manager is installed:
+# this build's program on the native ones, the Windows executable under Wine when
+# scripts/windows.sh has built one, and with FOREIGN=1 the build that scripts/cross.sh arm64
+# window has made and named in its emulated.env (emulated, one drawing takes minutes).
+declare -A programs=()
+desktops=()
+while read -r desktop kind tool; do
+    command -v "$tool" >/dev/null || continue
+    case $kind in
+    windows) programs[$desktop]="$ROOT/build/windows/newton-fractal.exe" ;;
+    foreign)
+        [ -n "${FOREIGN:-}" ] && [ -f "$ROOT/build/arm64/emulated.env" ] || continue
+        set -a
+        source "$ROOT/build/arm64/emulated.env"
+        set +a
+        programs[$desktop]=$NEWTON_FOREIGN_PROGRAM
+        ;;
+    *) programs[$desktop]=$program ;;
+    esac
+    [ -f "${programs[$desktop]}" ] && desktops+=("$desktop")
+done < <(awk '!/^#/ && NF { print $1, $6, $7 }' "$DESKTOP_TABLE")
+# The page in each browser engine that is installed, when scripts/web.sh has built it: only the
+# time to the complete picture, from the page's navigation, as the page's test reads it back.
+web_dir="$ROOT/build/web"
 declare -A engines=([chromium]=chromium [firefox]=firefox-esr [webkit]=WebKitWebDriver)
-if [ -n "$web_dir" ] && [ -f "$web_dir/newton-fractal.html" ]; then
+if [ -f "$web_dir/newton-fractal.html" ]; then
     for engine in chromium firefox webkit; do
         command -v "${engines[$engine]}" >/dev/null && desktops+=("$engine")
     done
@@ -61,8 +50,8 @@ measure_once() {
     local desktop=$1
     if [ -n "${engines[$desktop]:-}" ]; then
         local seconds
-        seconds=$(/usr/bin/python3 "$ROOT/tests/web/page_test.py" "$desktop" "$web_dir" \
-            "$ROOT/build/release/tests/expected_picture" \
+        seconds=$(NEWTON_WEB_DIR=$web_dir /usr/bin/python3 -B "$ROOT/tests/web/page_test.py" \
+            "$desktop" "$ROOT/build/release/tests/expected_picture" \
             Page.test_picture_grows_from_the_top_and_ends_exact 2>&1 |
             sed -n 's/^complete picture in the page after \([0-9.]*\) s.*/\1/p')
         [ -n "$seconds" ] || { echo "the page did not complete in $desktop" >&2; return 1; }
@@ -99,11 +88,14 @@ for desktop in "${desktops[@]}"; do
 done
 
 # Whether the program or the desktop sets the pace: the drawing loop against a bare loop of 720
-# presents, in the same process, on each native desktop, once.
+# presents, in the same process, on each desktop of this build's own program, once. A run that
+# prints no figures (a benchmark that failed, a counter renamed) fails.
 echo "drawing ÷ present floor, and the floor (720 presents, ms), one run each"
 for desktop in "${desktops[@]}"; do
-    case $desktop in wine | foreign | chromium | firefox | webkit) continue ;; esac
-    "$measure" "$desktop" --run "$ROOT/build/release/bench/newton_window_bench" \
-        --benchmark_filter=BM_DrawingAgainstPresentFloor 2>/dev/null |
-        sed -n "s|.*drawing/floor=\([0-9.]*\) floor_ms=\([0-9.k]*\).*|$desktop \1 \2|p"
+    [ "${programs[$desktop]:-}" = "$program" ] || continue
+    output=$("$measure" "$desktop" --run "$ROOT/build/release/bench/newton_window_bench" \
+        --benchmark_filter=BM_DrawingAgainstPresentFloor)
+    figures=$(sed -n "s|.*drawing/floor=\([0-9.]*\) floor_ms=\([0-9.k]*\).*|$desktop \1 \2|p" <<<"$output")
+    [ -n "$figures" ] || { echo "FAIL: no drawing/floor figures on $desktop:" >&2; echo "$output" >&2; exit 1; }
+    echo "$figures"
 done

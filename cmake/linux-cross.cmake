@@ -13,7 +13,19 @@ set(NEWTON_DEBIAN_ARCHITECTURE ${cross_debian_arch})
 set(CMAKE_C_COMPILER ${cross_triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${cross_triplet}-g++)
 
-set(target_root $ENV{NEWTON_TARGET_ROOT})
+# The root is taken from the environment when the build is first configured and kept in the
+# cache, so that a reconfigure in another shell uses the same; without one the build would take
+# the host's headers and libraries, so it stops.
+if(NOT "$ENV{NEWTON_TARGET_ROOT}" STREQUAL "")
+  set(NEWTON_TARGET_ROOT "$ENV{NEWTON_TARGET_ROOT}" CACHE PATH
+      "Debian's packages for the target architecture, unpacked (scripts/cross.sh)" FORCE)
+endif()
+if(NOT NEWTON_TARGET_ROOT)
+  message(FATAL_ERROR "No NEWTON_TARGET_ROOT: bash scripts/cross.sh ARCH makes the target's root "
+                      "and configures this build with it")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NEWTON_TARGET_ROOT)
+set(target_root ${NEWTON_TARGET_ROOT})
 set(CMAKE_FIND_ROOT_PATH ${target_root})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

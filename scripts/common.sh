@@ -17,6 +17,9 @@ TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian g
 DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-style-breeze xdotool python3-dbus
                   python3-gi gir1.2-gdkpixbuf-2.0)
 
+# Python run by the scripts and tests writes no bytecode into the clone.
+export PYTHONDONTWRITEBYTECODE=1
+
 # Runs a command as root, through sudo when needed; sudo would drop the scripts' own settings,
 # so those that are set are passed on.
 as_root() {
@@ -25,7 +28,8 @@ as_root() {
         return
     fi
     local name settings=()
-    for name in NEWTON_CACHE NEWTON_REFRESH NEWTON_MEASURE CI; do
+    for name in NEWTON_CACHE NEWTON_REFRESH NEWTON_MEASURE NEWTON_SCOPE NEWTON_COMMIT \
+        APT_LOCK_SECONDS PYTHONDONTWRITEBYTECODE CI; do
         [ -z "${!name:-}" ] || settings+=("$name=${!name}")
     done
     sudo env "${settings[@]}" "$@"
@@ -44,7 +48,8 @@ apt_get() {
     end=$((SECONDS + APT_LOCK_SECONDS))
     while :; do
         status=0
-        "$@" 2>"$errors" || status=$?
+        # apt's messages in English, for the lock's to be recognised.
+        LC_ALL=C "$@" 2>"$errors" || status=$?
         if [ "$status" -eq 0 ]; then
             cat "$errors" >&2
             rm -f "$errors"
@@ -250,6 +255,8 @@ cache_entry() {
         }
         [ -z "${CACHE_ANEW:-}" ] || rm -rf "$path"
         [ -e "$path" ] && exit 0
+        # Half-made entries of runs that died: only the lock's holder makes one.
+        rm -rf "$path".making.*
         work=$(mktemp -d "$path.making.XXXXXX")
         trap 'rm -rf "$work"' EXIT
         bash -c "$(declare -f)"'
@@ -355,7 +362,6 @@ unpack_packages() {
     mkdir -p "$root/usr/bin"  # SDL's CMake file checks that it exists
 }
 
-# The candidate version of PACKAGE in the private sources.
 # Whether this release's archive has the package.
 archive_has() {
     case "$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')" in
@@ -376,6 +382,37 @@ need_known_packages() {
     [ ${#known[@]} -eq 0 ] || need_packages "${known[@]}"
 }
 
+# The candidate version of PACKAGE in the private sources.
 candidate_version() {
     private_apt apt-cache policy "$1" | sed -n 's/^ *Candidate: //p'
+}
+
+# The table of desktops that the tests, the benchmarks and these scripts share.
+DESKTOP_TABLE="$ROOT/tests/window/desktops.txt"
+
+# This machine's Debian release, by codename (forky is testing).
+release_codename() {
+    (. /etc/os-release && echo "${VERSION_CODENAME:-}")
+}
+
+# The names of the desktops of the table with ctest label LABEL that this release has; fails,
+# with a line that says so, on a release that the table does not know.
+release_desktops() {
+    local label=$1 release
+    release=$(release_codename)
+    awk -v r="$release" '!/^#/ && NF { n = split($3, rs, ","); for (i = 1; i <= n; i++) known[rs[i]] = 1 }
+        END { exit !(r in known) }' "$DESKTOP_TABLE" || {
+        echo "FAIL: the table of desktops knows no release \"$release\"; add it to $DESKTOP_TABLE" >&2
+        return 1
+    }
+    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") ~ ("," r ",") { print $1 }' \
+        "$DESKTOP_TABLE"
+}
+
+# The names of the desktops of the table with ctest label LABEL that this release lacks.
+release_lacks() {
+    local label=$1 release
+    release=$(release_codename)
+    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") !~ ("," r ",") { print $1 }' \
+        "$DESKTOP_TABLE"
 }

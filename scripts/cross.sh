@@ -53,10 +53,12 @@ for step in "$@"; do
     case "$step" in
     window)
         # The host's real-window tests, with this build's program run under qemu-user.
+        # What it runs is named for that one ctest run, and written down for bench/measure.sh.
         need_packages "${RUN_PACKAGES[@]}"
-        build_preset release -DNEWTON_FOREIGN_PROGRAM="$ROOT/build/$arch/newton-fractal" \
-            -DNEWTON_FOREIGN_ROOT="$TARGET_ROOT" -DNEWTON_FOREIGN_EMULATOR="$qemu"
-        run_ctest --preset release -L foreign
+        build_preset release
+        printf 'NEWTON_FOREIGN_PROGRAM=%q\nNEWTON_FOREIGN_ROOT=%q\nNEWTON_FOREIGN_EMULATOR=%q\n' \
+            "$ROOT/build/$arch/newton-fractal" "$TARGET_ROOT" "$qemu" >"$ROOT/build/$arch/emulated.env"
+        (set -a && source "$ROOT/build/$arch/emulated.env" && run_ctest --preset release -L foreign)
         ;;
     package)
         # dpkg-shlibdeps reads the unpacked packages' symbols files (gathered by

@@ -13,8 +13,9 @@
 #   NEWTON_SCOPE=all bash scripts/releases.sh  runs the whole test command in each
 # Each release's minimal base system (mmdebstrap) is cached as a tarball, and the packages its
 # chroots download are kept beside it, in $CACHE/releases/. Each chroot lives in /var/tmp while
-# it runs, in a mount and PID namespace of its own: whatever way its run ends, its mounts and
-# every process started in it end with it, and the folder is then removed.
+# it runs, in a mount and PID namespace of its own: whatever way its run ends (Ctrl-C and SIGTERM
+# included), its mounts and every process started in it end with it, and the folder is then
+# removed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -25,7 +26,8 @@ export MIRROR=http://deb.debian.org/debian SECURITY=http://deb.debian.org/debian
 # tests need, clones COMMIT and runs the README's commands; every step that fails ends it.
 in_namespace() {
     local suite=$1 base=$2 root=$3 commit=$4 summary=$5
-    tar -C "$root" -xf "$base"
+    # Shared with other readers; a run that makes the base system anew waits for them.
+    flock -s "$(dirname "$base").lock" tar -C "$root" -xf "$base"
     mkdir -p "$root/proc" "$root/sys" "$root/dev"
     mount -t proc proc "$root/proc"
     local dir
@@ -36,7 +38,8 @@ in_namespace() {
     mkdir -p "$CACHE/releases/$suite-archives/partial"
     mount --bind "$CACHE/releases/$suite-archives" "$root/var/cache/apt/archives"
     git clone --quiet "$ROOT" "$root/root/newton-fractal"
-    git -C "$root/root/newton-fractal" checkout --quiet "$commit"
+    git -C "$root/root/newton-fractal" checkout --quiet "$commit" ||
+        { echo "no commit $commit in the clone" >&2; return 1; }
     echo "== Debian $suite: the README's commands on $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"
     local status=0
     chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
@@ -96,24 +99,41 @@ base_system() {
 # gone. Called after ||, where bash stops nothing that fails: each step is checked here, and the
 # run inside is a process of its own, which stops at its first failing step.
 test_release() {
-    local suite=$1 root status=0
-    root=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
+    local suite=$1 status=0
+    ROOT_DIR=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
     unshare --mount --pid --fork --kill-child --propagation private \
-        bash "$ROOT/scripts/releases.sh" --in-namespace "$suite" "$BASE" "$root" "$COMMIT" \
-        "$SUMMARY" || status=$?
-    # The namespace took its mounts with it; never delete through one that is still there.
-    if grep -q " $root/" /proc/mounts; then
-        echo "still mounted in $root; left in place" >&2
-        status=1
-    else
-        rm -rf --one-file-system "$root"
-    fi
+        bash "$ROOT/scripts/releases.sh" --in-namespace "$suite" "$BASE" "$ROOT_DIR" "$COMMIT" \
+        "$SUMMARY" &
+    NAMESPACE_PID=$!
+    wait "$NAMESPACE_PID" || status=$?
+    NAMESPACE_PID=
+    remove_root || status=1
     [ "$status" -eq 0 ] || echo "$suite: FAILED with status $status" >>"$SUMMARY"
     return "$status"
 }
 
+# Removes the chroot folder once its namespace has ended. The namespace's mounts are private to
+# it and end with it; a mount of the chroot's that shows here would mean that it reached the
+# machine's own namespace (its propagation not private): never delete through one.
+remove_root() {
+    [ -n "${ROOT_DIR:-}" ] || return 0
+    if [ -n "${NAMESPACE_PID:-}" ]; then
+        kill "$NAMESPACE_PID" 2>/dev/null || true
+        wait "$NAMESPACE_PID" 2>/dev/null || true
+    fi
+    if grep -q " $ROOT_DIR/" /proc/mounts; then
+        echo "still mounted in $ROOT_DIR; left in place" >&2
+        return 1
+    fi
+    rm -rf --one-file-system "$ROOT_DIR"
+    ROOT_DIR=
+}
+
 SUMMARY=$(mktemp)
-trap 'rm -f "$SUMMARY"' EXIT
+# Ctrl-C or SIGTERM ends the run as a failure would: the chroot goes with it.
+trap 'remove_root; rm -f "$SUMMARY"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 failed=0
 for suite in "${suites[@]}"; do
     base_system "$suite"

@@ -29,11 +29,15 @@ run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
 cat build/release/sdl-seen-*.txt
 [ "$scope" = release ] && exit 0
 
-# The desktops users run, headless: GNOME and KDE Plasma, each on X11 and on Wayland.
+# The desktops users run, headless: those of the table of desktops that this release has.
+desktops=$(release_desktops desktop)
+for desktop in $(release_lacks desktop); do
+    echo "Debian $(release_codename) has no $desktop"
+done
 need_packages "${DESKTOP_PACKAGES[@]}"
 need_known_packages "${TITLE_BAR_PACKAGES[@]}"
 rm -f build/release/sdl-seen-*.txt
-run_ctest --preset release -L desktop
+run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' -' '|_'))\$"
 cat build/release/sdl-seen-*.txt
 
 build_preset asan
@@ -65,11 +69,12 @@ run_ctest --test-dir "$subproject"
 bash scripts/cross.sh s390x
 bash scripts/cross.sh arm64 window package
 
-# The Windows build: cross-built, packed, and tested under Wine, where the release has Wine.
-if archive_has wine; then
+# The Windows build: cross-built, packed, and tested under Wine, where the table of desktops says
+# that the release has Wine.
+if [ -n "$(release_desktops wine)" ]; then
     bash scripts/windows.sh test
 else
-    echo "No Windows build: this release's archive has no Wine to test it with"
+    echo "No Windows build: Debian $(release_codename) has no Wine to test it with"
 fi
 
 # The page for the browser, built with Emscripten and tested in Chromium, Firefox and WebKit.
@@ -91,3 +96,8 @@ RUNS=1 IDLE_SECONDS=1 bash bench/measure.sh
 # whose step fails inside the chroot must fail and leave nothing behind.
 as_root bash scripts/releases.sh
 as_root bash tests/releases/failing_run_test.sh
+
+# The tests leave the clone as they found it: whatever they write goes to build/ or the cache.
+changed=$(git -C "$ROOT" status --porcelain)
+[ -z "$changed" ] || { echo "FAIL: the tests changed the clone:" >&2; echo "$changed" >&2; exit 1; }
+echo "The clone is as it was"

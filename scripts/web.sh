@@ -23,6 +23,6 @@ echo "$ROOT/build/web/newton-fractal.html"
 if [ "${1:-}" = test ]; then
     need_packages "${RUN_PACKAGES[@]}" chromium firefox-esr webkit2gtk-driver python3-websocket \
         python3-pil
-    build_preset release -DNEWTON_WEB_DIR="$ROOT/build/web"
-    run_ctest --preset release -L web
+    build_preset release
+    NEWTON_WEB_DIR="$ROOT/build/web" run_ctest --preset release -L web
 fi

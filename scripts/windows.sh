@@ -43,6 +43,6 @@ if [ "${1:-}" = test ]; then
         x86_64-w64-mingw32-objdump
     # The executable on an X11 desktop under Wine, through the Linux real-window tests.
     need_packages "${RUN_PACKAGES[@]}"
-    build_preset release -DNEWTON_WINDOWS_EXE="$ROOT/build/windows/newton-fractal.exe"
-    run_ctest --preset release -L wine
+    build_preset release
+    NEWTON_WINDOWS_EXE="$ROOT/build/windows/newton-fractal.exe" run_ctest --preset release -L wine
 fi

@@ -11,10 +11,16 @@ chroots() { find /var/tmp -maxdepth 1 -name 'newton-fractal-trixie.*' | sort; }
 
 before=$(chroots)
 status=0
-NEWTON_COMMIT=0000000000000000000000000000000000000000 bash "$ROOT/scripts/releases.sh" trixie ||
+missing=0000000000000000000000000000000000000000
+output=$(env -u NEWTON_REFRESH NEWTON_COMMIT=$missing bash "$ROOT/scripts/releases.sh" trixie 2>&1) ||
     status=$?
+echo "$output"
 [ "$status" -ne 0 ] || fail "the release run passed although its checkout failed"
+# It must have failed where it should, not earlier (no base system, no network).
+grep -q "no commit $missing in the clone" <<<"$output" ||
+    fail "the release run failed before it reached the checkout"
 [ "$(chroots)" = "$before" ] || fail "a chroot folder was left: $(chroots)"
+# The chroot's mounts are private to its namespace; one seen here reached the machine's own.
 ! grep -q " /var/tmp/newton-fractal-trixie\." /proc/mounts ||
     fail "still mounted: $(grep /var/tmp/newton-fractal-trixie /proc/mounts)"
 for process in /proc/[0-9]*; do

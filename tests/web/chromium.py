@@ -34,7 +34,7 @@ class Chromium(SocketBrowser):
             time.sleep(0.1)
         with open(port_file) as file:
             port = int(file.readline())
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=60) as answer:
             page = next(t for t in json.load(answer) if t["type"] == "page")
         self.connect(page["webSocketDebuggerUrl"])
         self.call("Runtime.enable")

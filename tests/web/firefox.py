@@ -2,6 +2,7 @@
 one, WebGL 2 on Mesa's llvmpipe), driven over its built-in WebDriver BiDi."""
 
 import json
+import queue
 import re
 import shutil
 import subprocess
@@ -38,19 +39,25 @@ class Firefox(SocketBrowser):
              "--remote-debugging-port", "0", "about:blank"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.processes.append(process)
-        # The address comes on standard error; the rest of it is read and dropped.
-        address = None
-        deadline = time.monotonic() + 60
-        while address is None and time.monotonic() < deadline:
-            line = process.stderr.readline()
-            if not line:
-                raise RuntimeError("Firefox did not start")
-            found = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
-            address = found and found.group(1)
+        # The address comes on standard error, read by a thread of its own so that the deadline
+        # holds while Firefox says nothing; the rest is read and dropped, so that a full pipe
+        # cannot stall the browser.
+        addresses = queue.Queue()
+
+        def read_errors():
+            for line in process.stderr:
+                found = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
+                if found:
+                    addresses.put(found.group(1))
+            addresses.put(None)
+
+        threading.Thread(target=read_errors, daemon=True).start()
+        try:
+            address = addresses.get(timeout=60)
+        except queue.Empty:
+            raise RuntimeError("Firefox offered no WebDriver BiDi within 60 s") from None
         if address is None:
-            raise RuntimeError("Firefox did not offer WebDriver BiDi")
-        # Drained from here on, so that a full pipe cannot stall the browser.
-        threading.Thread(target=process.stderr.read, daemon=True).start()
+            raise RuntimeError("Firefox did not start")
         # No Origin header: Firefox refuses connections that name one it has not been told of.
         self.connect(address + "/session", suppress_origin=True)
         self.call("session.new", capabilities={})

@@ -42,7 +42,8 @@ from firefox import Firefox  # noqa: E402
 from webkit import WebKit  # noqa: E402
 
 ENGINES = {engine.name: engine for engine in (Chromium, Firefox, WebKit)}
-ENGINE, WEB_DIR, EXPECTED_PICTURE_TOOL = ENGINES.get(sys.argv[1]), sys.argv[2], sys.argv[3]
+ENGINE, EXPECTED_PICTURE_TOOL = ENGINES.get(sys.argv[1]), sys.argv[2]
+WEB_DIR = os.environ.get("NEWTON_WEB_DIR", "")
 if ENGINE is None:
     skip(f"no engine named {sys.argv[1]}: {', '.join(ENGINES)}")
 if not WEB_DIR or not os.path.exists(os.path.join(WEB_DIR, "newton-fractal.html")):
@@ -149,4 +150,4 @@ class Page(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

@@ -1,6 +1,5 @@
 #include "CompositorDesktop.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +8,6 @@
 
 #include "fractal/Newton.h"
 #include "harness/Clock.h"
-#include "harness/ExpectedImage.h"
 
 namespace fs = std::filesystem;
 
@@ -147,27 +145,9 @@ bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
         return false;
     CImage image;
     while (Seconds() < end) {
-        if (Shot(image) && FindPicture(image))
+        if (Shot(image) && FindPictureTop(image, pictureLeft, pictureTop))
             return true;
         Pause();
-    }
-    return false;
-}
-
-bool CCompositorDesktop::FindPicture(const CImage& image) {
-    // The picture's top row, which the program draws first: the desktop may give the window with
-    // its frame, or the screen, where a row of only the picture's colours (black among them)
-    // may lie elsewhere.
-    const uint32_t* top = Expected().rgb.data();
-    for (int y = 0; y + kPictureHeight <= image.height; y++) {
-        for (int x = 0; x + kPictureWidth <= image.width; x++) {
-            const uint32_t* row = &image.rgb[static_cast<size_t>(y) * image.width + x];
-            if (std::equal(top, top + kPictureWidth, row)) {
-                pictureLeft = x;
-                pictureTop = y;
-                return true;
-            }
-        }
     }
     return false;
 }

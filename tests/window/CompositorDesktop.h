@@ -61,8 +61,6 @@ class CCompositorDesktop : public CDesktop {
     std::unique_ptr<CXClient> XWaylandClient() const;
     // The focused window as the desktop reads it, frame and all where it gives that.
     bool Shot(CImage& image);
-    // Finds the picture's top-left corner in a shot; false when no drawn row shows.
-    bool FindPicture(const CImage& image);
 
   protected:
     const bool xwayland;

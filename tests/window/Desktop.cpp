@@ -98,6 +98,21 @@ bool RowIsProgramDrawn(const CImage& image, int y) {
     return IsProgramDrawn(&image.rgb[static_cast<size_t>(y) * image.width], image.width);
 }
 
+bool FindPictureTop(const CImage& shot, int& left, int& top) {
+    const uint32_t* first = Expected().rgb.data();
+    for (int y = 0; y + kPictureHeight <= shot.height; y++) {
+        for (int x = 0; x + kPictureWidth <= shot.width; x++) {
+            const uint32_t* row = &shot.rgb[static_cast<size_t>(y) * shot.width + x];
+            if (std::equal(first, first + kPictureWidth, row)) {
+                left = x;
+                top = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& env,
                  double timeoutSeconds, CImage& image) {
     CProcess reader;
@@ -141,11 +156,14 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CForeignDesktop>();
     if (row->kind == "window-manager") {
         // GNOME's users close from the keyboard or the window list; mutter lost clicks on its
-        // close button now and then while a window was new. KDE Plasma's is clicked.
+        // close button now and then while a window was new. KDE Plasma's is clicked. Where a
+        // cover is laid, the screen is read.
         const bool mutter = row->start.front() == "mutter";
         return std::make_unique<CWindowManagerDesktop>(
-            row->start, mutter ? CWindowManagerDesktop::CloseBy::WindowList
-                               : CWindowManagerDesktop::CloseBy::Button);
+            row->start,
+            mutter ? CWindowManagerDesktop::CloseBy::WindowList
+                   : CWindowManagerDesktop::CloseBy::Button,
+            row->Can("cover"));
     }
     if (row->kind == "gnome-shell")
         return std::make_unique<CGnomeWaylandDesktop>(xwayland, row->start);

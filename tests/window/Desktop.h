@@ -88,6 +88,10 @@ bool RowIsProgramDrawn(const CImage& image, int y);
 // The same of width pixels from row on.
 bool IsProgramDrawn(const uint32_t* row, int width);
 
+// Finds where the picture's top row, as the program draws it first, lies in a shot of the screen
+// or of a framed window; false when it is nowhere. Only that row, not any row of the picture's
+// colours, places it: black is one of them.
+bool FindPictureTop(const CImage& shot, int& left, int& top);
 // Reads a binary PPM into image; false when it is none.
 bool ParsePpm(const std::string& ppm, CImage& image);
 // Runs command, waits up to timeoutSeconds, and reads the binary PPM it writes on standard output

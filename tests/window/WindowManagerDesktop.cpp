@@ -1,5 +1,6 @@
 #include "WindowManagerDesktop.h"
 
+#include "fractal/Newton.h"
 #include "harness/Clock.h"
 
 namespace {
@@ -34,6 +35,30 @@ bool CWindowManagerDesktop::Start() {
         Pause();
     }
     return false;
+}
+
+bool CWindowManagerDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    if (!CX11Desktop::WaitForDrawn(program, timeoutSeconds) || !screen)
+        return screen || ProgramWindow() != 0;
+    // The compositor shows the window where it draws it, which may lie a pixel off the window's
+    // X position, and fades it in: the window is there once the screen shows its top row.
+    CImage screen;
+    while (Seconds() < end) {
+        if (Client().ReadScreen(screen) && FindPictureTop(screen, pictureLeft, pictureTop))
+            return true;
+        Pause();
+    }
+    return false;
+}
+
+bool CWindowManagerDesktop::Read(CImage& image) {
+    if (!screen)
+        return CX11Desktop::Read(image);
+    // What the screen shows there, while the program's window is still there to be shown.
+    int width = 0, height = 0;
+    return Client().Size(ProgramWindow(), width, height) &&
+           Client().ReadScreen(pictureLeft, pictureTop, kPictureWidth, kPictureHeight, image);
 }
 
 bool CWindowManagerDesktop::Close(double& sent) {

@@ -8,22 +8,26 @@
 
 // GNOME or KDE Plasma on X11: an Xvfb with the desktop's own window manager (mutter, kwin_x11),
 // on a session bus of its own and as the desktop's user. The window manager puts the program's
-// window in a frame with a title bar and composites it, so the window is read as the screen
-// shows it. The close request is the user's: a click on the title bar's close button, or a close
-// from the desktop's window list.
+// window in a frame with a title bar and composites it. The close request is the user's: a click on
+// the title bar's close button, or a close from the desktop's window list.
 class CWindowManagerDesktop : public CX11Desktop {
   public:
     enum class CloseBy { Button, WindowList };
-    // The window manager's command, started with the display named, and how a user closes.
-    CWindowManagerDesktop(std::vector<std::string> manager, CloseBy closeBy)
-        : manager(std::move(manager)), closeBy(closeBy) {}
+    // The window manager's command, started with the display named, how a user closes, and
+    // whether the window is read as the screen shows it (for a cover to show) or as its own
+    // pixels.
+    CWindowManagerDesktop(std::vector<std::string> manager, CloseBy closeBy, bool screen)
+        : manager(std::move(manager)), closeBy(closeBy), screen(screen) {}
 
     std::string Missing() const override {
         return FirstMissing({manager.front(), "dbus-run-session", "xdotool"});
     }
     bool Start() override;
-    bool Read(CImage& image) override { return Client().ReadOnScreen(ProgramWindow(), image); }
+    bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
+    bool Read(CImage& image) override;
     bool Close(double& sent) override;
+    // KWin ended the program 0.6 s after the click on its close button in every run here.
+    double CloseBudget() const override { return closeBy == CloseBy::Button ? 1.5 : 1.0; }
     bool ReadTitleBar(std::string& title, CImage& bar) override;
 
   private:
@@ -31,6 +35,10 @@ class CWindowManagerDesktop : public CX11Desktop {
 
     std::vector<std::string> manager;
     CloseBy closeBy;
+    bool screen;
     CSessionDir session;
     CProcess wm;
+    // Where the screen shows the picture's top-left pixel.
+    int pictureLeft = 0;
+    int pictureTop = 0;
 };

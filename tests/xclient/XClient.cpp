@@ -96,13 +96,13 @@ bool CXClient::Read(Window window, CImage& image) {
     return Size(window, width, height) && ReadArea(window, 0, 0, width, height, image);
 }
 
-bool CXClient::ReadOnScreen(Window window, CImage& image) {
-    int width = 0, height = 0, x = 0, y = 0;
-    Window child;
-    const Window root = DefaultRootWindow(display);
-    return Size(window, width, height) &&
-           XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) &&
-           ReadArea(root, x, y, width, height, image);
+bool CXClient::ReadScreen(int x, int y, int width, int height, CImage& image) {
+    return ReadArea(DefaultRootWindow(display), x, y, width, height, image);
+}
+
+bool CXClient::ReadScreen(CImage& image) {
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    return ReadScreen(0, 0, screen->width, screen->height, image);
 }
 
 bool CXClient::ReadArea(Drawable drawable, int x, int y, int width, int height, CImage& image) {

@@ -39,9 +39,10 @@ class CXClient {
     // Reads the window's pixels; false when the window is gone. Under a compositing window
     // manager these are the window's own, which no other window ever covers.
     bool Read(Window window, CImage& image);
-    // Reads what the screen shows where the window lies: the composited picture, with whatever
-    // lies over the window.
-    bool ReadOnScreen(Window window, CImage& image);
+    // Reads what the screen shows, in a rectangle or whole: under a compositing window manager
+    // the composited picture, with whatever lies over the window.
+    bool ReadScreen(int x, int y, int width, int height, CImage& image);
+    bool ReadScreen(CImage& image);
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(Window window, CImage& image, double timeoutSeconds);
 
