@@ -25,6 +25,9 @@ class CCompositorDesktop : public CDesktop {
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
     bool ReadTitleBar(std::string& title, CImage& bar) override;
+    // The close passes through the compositor's services: 0.1-0.3 s here, 1.26 s once while a
+    // compiler held both cores.
+    double CloseBudget() const override { return 2.0; }
 
   protected:
     // The tools the compositor needs.
