@@ -1,13 +1,20 @@
-// expected_picture FILE: writes the picture that the program's own iteration computes, as a
-// desktop shows it, to FILE as a binary PPM (P6), for tests written in other languages.
+// expected_picture FILE: writes the picture that the real-window and web tests expect (the
+// committed docs/newton-fractal.png) to FILE as a binary PPM (P6), for tests written in other
+// languages.
+// expected_picture --computed FILE.png: writes the picture that the program's own iteration
+// computes as a PNG; run on docs/newton-fractal.png, it changes the expected picture on purpose.
 
 #include <cstdio>
+#include <string>
 
 #include "harness/ExpectedImage.h"
+#include "harness/Png.h"
 
 int main(int argc, char* argv[]) {
+    if (argc == 3 && std::string(argv[1]) == "--computed")
+        return SavePng(ComputedImage(), argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE.ppm | --computed FILE.png\n", argv[0]);
         return 2;
     }
     FILE* file = std::fopen(argv[1], "wb");

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "ProgramOnDesktop.h"
-#include "X11Desktop.h"
+#include "XvfbDesktop.h"
 #include "harness/ExpectedImage.h"
 
 namespace {
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(On, Signals, ::testing::ValuesIn(DesktopsThatCan("signa
 // Real pointer motion and keys, which only X11 lets the tests make.
 class X11Input : public ProgramOnDesktop {
   protected:
-    CX11Desktop& X11() { return *static_cast<CX11Desktop*>(desktop); }
+    CXvfbDesktop& X11() { return *static_cast<CXvfbDesktop*>(desktop); }
 };
 
 TEST_P(X11Input, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {

@@ -130,23 +130,38 @@ CProcess::Env CCompositorDesktop::SessionEnvironment() const {
 
 CProcess::Env CCompositorDesktop::Environment() const {
     // Both displays, as in a user's session; the driver named picks one, so that no fallback to
-    // the other can pass.
+    // the other can pass, except in the session as users have it, where SDL chooses.
+    std::optional<std::string> driver;
+    if (through != Through::Session)
+        driver = through == Through::XWayland ? "x11" : "wayland";
     return {{"XDG_RUNTIME_DIR", Dir()},
             {"WAYLAND_DISPLAY", std::string("wayland-0")},
             {"DISPLAY", xDisplay},
             {"XAUTHORITY", xAuthority},
-            {"SDL_VIDEODRIVER", std::string(xwayland ? "x11" : "wayland")}};
+            {"SDL_VIDEODRIVER", driver}};
 }
 
 bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
     // Through XWayland, the desktop is asked for the window only once X shows it drawn.
-    if (xwayland && XWaylandClient()->WaitForDrawn("Newton fractal", timeoutSeconds) == 0)
+    if (through == Through::XWayland &&
+        XWaylandClient()->WaitForDrawn("Newton fractal", timeoutSeconds) == 0)
         return false;
+    // The window is there once two shots in a row show its top row in the same place: a desktop
+    // may still be placing it, or showing the last run's window as it fades out.
     CImage image;
+    int seen = 0;
     while (Seconds() < end) {
-        if (Shot(image) && FindPictureTop(image, pictureLeft, pictureTop))
-            return true;
+        int left = 0, top = 0;
+        if (Shot(image) && FindPictureTop(image, left, top)) {
+            seen = seen > 0 && left == pictureLeft && top == pictureTop ? seen + 1 : 1;
+            pictureLeft = left;
+            pictureTop = top;
+            if (seen == 2)
+                return true;
+        } else {
+            seen = 0;
+        }
         Pause();
     }
     return false;

@@ -14,10 +14,12 @@
 // back and close it; the tests reach them over the session bus through desktop_bus.py.
 class CCompositorDesktop : public CDesktop {
   public:
-    // With xwayland, the program runs through XWayland rather than natively; command starts the
-    // compositor.
-    CCompositorDesktop(bool xwayland, std::vector<std::string> command)
-        : xwayland(xwayland), command(std::move(command)) {}
+    // How the program meets the compositor: natively on Wayland, through XWayland, or as in a
+    // user's session, both displays set and the driver left to SDL.
+    enum class Through { Wayland, XWayland, Session };
+    // command starts the compositor.
+    CCompositorDesktop(Through through, std::vector<std::string> command)
+        : through(through), command(std::move(command)) {}
 
     std::string Missing() const override;
     bool Start() override;
@@ -66,7 +68,7 @@ class CCompositorDesktop : public CDesktop {
     bool Shot(CImage& image);
 
   protected:
-    const bool xwayland;
+    const Through through;
 
   private:
     const std::vector<std::string> command;

@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "DesktopTable.h"
-#include "GnomeWaylandDesktop.h"
-#include "KdeWaylandDesktop.h"
-#include "WaylandDesktop.h"
+#include "GnomeShellDesktop.h"
+#include "KWinWaylandDesktop.h"
+#include "QemuUserDesktop.h"
+#include "SwayDesktop.h"
 #include "WindowManagerDesktop.h"
-#include "X11Desktop.h"
+#include "WineDesktop.h"
+#include "XvfbDesktop.h"
 #include "harness/ExpectedImage.h"
 
 bool CDesktop::WaitComplete(CImage& image, double timeoutSeconds) {
@@ -145,15 +147,18 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
     const SDesktopRow* row = FindDesktopRow(name);
     if (row == nullptr)
         return nullptr;
-    const bool xwayland = row->program == "xwayland";
+    using Through = CCompositorDesktop::Through;
+    const Through through = row->program == "xwayland"  ? Through::XWayland
+                            : row->program == "session" ? Through::Session
+                                                        : Through::Wayland;
     if (row->kind == "xvfb")
-        return std::make_unique<CX11Desktop>();
+        return std::make_unique<CXvfbDesktop>();
     if (row->kind == "sway")
-        return std::make_unique<CWaylandDesktop>();
+        return std::make_unique<CSwayDesktop>();
     if (row->kind == "wine")
         return std::make_unique<CWineDesktop>();
     if (row->kind == "qemu-user")
-        return std::make_unique<CForeignDesktop>();
+        return std::make_unique<CQemuUserDesktop>();
     if (row->kind == "window-manager") {
         // GNOME's users close from the keyboard or the window list; mutter lost clicks on its
         // close button now and then while a window was new. KDE Plasma's is clicked. Where a
@@ -166,8 +171,8 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
             row->Can("cover"));
     }
     if (row->kind == "gnome-shell")
-        return std::make_unique<CGnomeWaylandDesktop>(xwayland, row->start);
+        return std::make_unique<CGnomeShellDesktop>(through, row->start);
     if (row->kind == "kwin-wayland")
-        return std::make_unique<CKdeWaylandDesktop>(xwayland, row->start);
+        return std::make_unique<CKWinWaylandDesktop>(through, row->start);
     return nullptr;
 }

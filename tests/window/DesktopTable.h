@@ -11,7 +11,7 @@ struct SDesktopRow {
     std::vector<std::string> releases;
     std::vector<std::string> abilities;
     std::string kind;
-    std::string program;             // native, xwayland, windows or foreign
+    std::string program;             // native, xwayland, session, windows or foreign
     std::vector<std::string> start;  // the command line
 
     bool Can(const std::string& ability) const;

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "ProgramOnDesktop.h"
-#include "X11Desktop.h"
+#include "XvfbDesktop.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_P(NoWindow, OneErrorLineOrARunThatSigtermEnds) {
     for (const auto& [name, value] : GetParam().env)
         env[name] = value;
     CProcess program;
-    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv(CX11Desktop(), env)));
+    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv(CXvfbDesktop(), env)));
     // SDL gives up within a second where it does; otherwise the program is drawing unseen.
     const bool ended = program.Wait(5);
     rmdir(runtimeDir);

@@ -85,7 +85,7 @@ std::string DesktopName(const ::testing::TestParamInfo<std::string>& info) {
 std::vector<std::string> DesktopsOfThisBuild() {
     std::vector<std::string> names;
     for (const SDesktopRow& row : DesktopTable()) {
-        if (row.program == "native" || row.program == "xwayland")
+        if (row.program == "native" || row.program == "xwayland" || row.program == "session")
             names.push_back(row.name);
     }
     return names;

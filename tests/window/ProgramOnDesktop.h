@@ -39,7 +39,8 @@ CDesktop* Started(const std::string& name);
 
 // A desktop's name as a test's: gtest takes no dashes.
 std::string DesktopName(const ::testing::TestParamInfo<std::string>& info);
-// The desktops that run this build's own program (natively or through XWayland).
+// The desktops that run this build's own program (natively, through XWayland, or as SDL chooses
+// in a session).
 std::vector<std::string> DesktopsOfThisBuild();
 
 // Pixels of the image that differ from the computed picture.

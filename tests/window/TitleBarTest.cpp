@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "ProgramOnDesktop.h"
-#include "X11Desktop.h"
+#include "XvfbDesktop.h"
 #include "harness/ExpectedImage.h"
 
 namespace {
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(On, Framed, ::testing::ValuesIn(DesktopsThatCan("title"
 
 class X11Properties : public ProgramOnDesktop {
   protected:
-    CX11Desktop& X11() { return *static_cast<CX11Desktop*>(desktop); }
+    CXvfbDesktop& X11() { return *static_cast<CXvfbDesktop*>(desktop); }
 };
 
 TEST_P(X11Properties, HasTitleAndSize) {

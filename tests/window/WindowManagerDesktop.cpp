@@ -11,7 +11,7 @@ constexpr int kCloseButtonFromRight = 20;
 }  // namespace
 
 bool CWindowManagerDesktop::Start() {
-    if (!CX11Desktop::Start() || !session.Make("window-manager"))
+    if (!CXvfbDesktop::Start() || !session.Make("window-manager"))
         return false;
     // Its settings, caches and session files stay in the session folder.
     const std::string& dir = session.Path();
@@ -39,7 +39,7 @@ bool CWindowManagerDesktop::Start() {
 
 bool CWindowManagerDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
-    if (!CX11Desktop::WaitForDrawn(program, timeoutSeconds) || !screen)
+    if (!CXvfbDesktop::WaitForDrawn(program, timeoutSeconds) || !screen)
         return screen || ProgramWindow() != 0;
     // The compositor shows the window where it draws it, which may lie a pixel off the window's
     // X position, and fades it in: the window is there once the screen shows its top row.
@@ -54,7 +54,7 @@ bool CWindowManagerDesktop::WaitForDrawn(const CProcess& program, double timeout
 
 bool CWindowManagerDesktop::Read(CImage& image) {
     if (!screen)
-        return CX11Desktop::Read(image);
+        return CXvfbDesktop::Read(image);
     // What the screen shows there, while the program's window is still there to be shown.
     int width = 0, height = 0;
     return Client().Size(ProgramWindow(), width, height) &&

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "Desktop.h"
-#include "X11Desktop.h"
+#include "XvfbDesktop.h"
 
 // GNOME or KDE Plasma on X11: an Xvfb with the desktop's own window manager (mutter, kwin_x11),
 // on a session bus of its own and as the desktop's user. The window manager puts the program's
 // window in a frame with a title bar and composites it. The close request is the user's: a click on
 // the title bar's close button, or a close from the desktop's window list.
-class CWindowManagerDesktop : public CX11Desktop {
+class CWindowManagerDesktop : public CXvfbDesktop {
   public:
     enum class CloseBy { Button, WindowList };
     // The window manager's command, started with the display named, how a user closes, and

@@ -1,4 +1,4 @@
-#include "WaylandDesktop.h"
+#include "SwayDesktop.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +19,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool CWaylandDesktop::Start() {
+bool CSwayDesktop::Start() {
     if (!session.Make("wayland"))
         return false;
     runtimeDir = session.Path();
@@ -49,7 +49,7 @@ bool CWaylandDesktop::Start() {
     return false;
 }
 
-CProcess::Env CWaylandDesktop::Environment() const {
+CProcess::Env CSwayDesktop::Environment() const {
     // Wayland named outright, so that no fallback to another driver can pass.
     return {{"XDG_RUNTIME_DIR", runtimeDir},
             {"WAYLAND_DISPLAY", socket},
@@ -57,7 +57,7 @@ CProcess::Env CWaylandDesktop::Environment() const {
             {"DISPLAY", std::nullopt}};
 }
 
-bool CWaylandDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
+bool CSwayDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
     programPid = program.Pid();
     const double end = Seconds() + timeoutSeconds;
     CImage image;
@@ -69,7 +69,7 @@ bool CWaylandDesktop::WaitForDrawn(const CProcess& program, double timeoutSecond
     return false;
 }
 
-bool CWaylandDesktop::Read(CImage& image) {
+bool CSwayDesktop::Read(CImage& image) {
     // The program paints its top-left pixel in its first row; sway's grey background there
     // means that its window is gone.
     return ReadPpmFrom({"grim", "-t", "ppm", "-"},
@@ -77,7 +77,7 @@ bool CWaylandDesktop::Read(CImage& image) {
            image.At(0, 0) != kBackground;
 }
 
-bool CWaylandDesktop::Close(double& sent) {
+bool CSwayDesktop::Close(double& sent) {
     // swaymsg's request is its first step after its start, a few ms.
     sent = Seconds();
     CProcess swaymsg;

@@ -1,4 +1,4 @@
-#include "KdeWaylandDesktop.h"
+#include "KWinWaylandDesktop.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-bool CKdeWaylandDesktop::Prepare() {
+bool CKWinWaylandDesktop::Prepare() {
     // Debian's kwin_wayland carries a file capability (cap_sys_resource) that a container may
     // not grant, and then cannot start at all; a copy has none. The wrapper finds it on PATH.
     const fs::path bin = fs::path(Dir()) / "bin";
@@ -24,13 +24,13 @@ bool CKdeWaylandDesktop::Prepare() {
            SessionOwn((bin / "kwin_wayland").string());
 }
 
-CProcess::Env CKdeWaylandDesktop::CompositorEnvironment() const {
+CProcess::Env CKWinWaylandDesktop::CompositorEnvironment() const {
     const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     // Its screenshot service otherwise answers only programs that KWin itself started.
     return {{"PATH", Dir() + "/bin:" + path}, {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}};
 }
 
-bool CKdeWaylandDesktop::Ready(double timeoutSeconds) {
+bool CKWinWaylandDesktop::Ready(double timeoutSeconds) {
     // KWin registers its shortcuts, Alt+F4 among them, with the shortcut service as it starts.
     return WaitForNames({"org.kde.KWin", "org.kde.kglobalaccel"}, timeoutSeconds);
 }

@@ -1,4 +1,4 @@
-#include "GnomeWaylandDesktop.h"
+#include "GnomeShellDesktop.h"
 
 #include <fstream>
 
@@ -26,7 +26,7 @@ constexpr const char* kSystemBusConfig = R"(<!DOCTYPE busconfig PUBLIC
 
 }  // namespace
 
-bool CGnomeWaylandDesktop::Prepare() {
+bool CGnomeShellDesktop::Prepare() {
     const std::string config = Dir() + "/system-bus.conf";
     std::ofstream(config) << kSystemBusConfig;
     if (!SessionOwn(config))
@@ -40,11 +40,11 @@ bool CGnomeWaylandDesktop::Prepare() {
     return systemBus.ReadLine(30).has_value();
 }
 
-CProcess::Env CGnomeWaylandDesktop::CompositorEnvironment() const {
+CProcess::Env CGnomeShellDesktop::CompositorEnvironment() const {
     return {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + Dir() + "/system-bus"}};
 }
 
-bool CGnomeWaylandDesktop::Ready(double timeoutSeconds) {
+bool CGnomeShellDesktop::Ready(double timeoutSeconds) {
     return WaitForNames({"org.gnome.Shell", "org.gnome.Mutter.RemoteDesktop"}, timeoutSeconds) &&
            Ask({"gnome-leave-overview"});
 }

@@ -4,10 +4,10 @@
 
 #include "Desktop.h"
 
-// A Wayland desktop: a headless sway (pixman renderer, no input devices) with its own runtime
+// sway, the Wayland desktop: headless (pixman renderer, no input devices) with its own runtime
 // folder, run as an unprivileged user when the tests run as root, since sway refuses root. The
 // program's window fills the one output, which grim reads back; swaymsg sends the close.
-class CWaylandDesktop : public CDesktop {
+class CSwayDesktop : public CDesktop {
   public:
     std::string Missing() const override { return FirstMissing({"sway", "swaymsg", "grim"}); }
     bool Start() override;

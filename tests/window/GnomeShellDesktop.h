@@ -7,7 +7,7 @@
 // focused window back (the whole screen for its title bar and for X windows) and its introspection
 // tells the title; the overview it starts in is left through its own property, and Alt+F4
 // reaches it through mutter's remote-desktop service.
-class CGnomeWaylandDesktop : public CCompositorDesktop {
+class CGnomeShellDesktop : public CCompositorDesktop {
   public:
     using CCompositorDesktop::CCompositorDesktop;
     bool Close(double& sent) override {
@@ -20,10 +20,10 @@ class CGnomeWaylandDesktop : public CCompositorDesktop {
     CProcess::Env CompositorEnvironment() const override;
     bool Prepare() override;
     bool Ready(double timeoutSeconds) override;
-    // GNOME Shell 43 crashed now and then when asked for an X window alone: through XWayland,
-    // the screen is read.
+    // GNOME Shell 43 crashed now and then when asked for an X window alone: unless the window
+    // is surely a Wayland one, the screen is read.
     std::vector<std::string> WindowShot() const override {
-        return xwayland ? FramedShot() : std::vector<std::string>{"gnome-shot"};
+        return through == Through::Wayland ? std::vector<std::string>{"gnome-shot"} : FramedShot();
     }
     std::vector<std::string> FramedShot() const override { return {"gnome-shot", "frame"}; }
     std::vector<std::string> TitlesCommand() const override { return {"gnome-titles"}; }

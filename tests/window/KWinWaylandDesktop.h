@@ -5,7 +5,7 @@
 // KDE Plasma on Wayland: KWin's virtual backend with its Breeze title bars. KWin's screenshot
 // service reads the active window back, its "Window Close" shortcut (Alt+F4) closes it, and
 // KRunner's window search tells its title.
-class CKdeWaylandDesktop : public CCompositorDesktop {
+class CKWinWaylandDesktop : public CCompositorDesktop {
   public:
     using CCompositorDesktop::CCompositorDesktop;
     bool Close(double& sent) override {

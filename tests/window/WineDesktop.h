@@ -1,0 +1,16 @@
+#pragma once
+
+#include "XvfbDesktop.h"
+
+// The Windows executable under Wine, on an Xvfb: Wine makes the program's window an X window.
+class CWineDesktop : public CXvfbDesktop {
+  public:
+    std::string Missing() const override { return FirstMissing({"wine"}); }
+    bool Emulated() const override { return true; }
+    std::vector<std::string> Command(const std::string& program) const override {
+        return {"wine", program};
+    }
+    CProcess::Env Environment() const override;
+    // Wine's own shutdown of a Windows process takes seconds after the program has returned.
+    double CloseBudget() const override { return 5.0; }
+};
