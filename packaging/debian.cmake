@@ -45,9 +45,9 @@ blue, or black when no root is reached within 100 steps. The three basins of
 attraction meet in an endlessly folded boundary.
 
 The picture is exact: pixel for pixel the same on every build its authors
-tested (Linux on amd64 and, for the arithmetic, s390x; Windows under Wine;
-the browser). The program takes no options and waits, once the picture is
-complete, until its window is closed.]=])
+tested (Linux on amd64, and on arm64 under emulation; for the arithmetic,
+s390x; Windows under Wine; the browser). The program takes no options and
+waits, once the picture is complete, until its window is closed.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libgl1-mesa-dri")

@@ -1,6 +1,7 @@
-# On Windows the program ships as a zip: the executable, the README and the licence, side by side.
+# On Windows the program ships as a zip: the executable, a short readme for Windows users (with
+# Windows line ends) and the licence, side by side.
 install(TARGETS newton-fractal RUNTIME DESTINATION .)
-install(FILES README.md LICENSE DESTINATION .)
+install(FILES packaging/windows/README.txt LICENSE DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME newton-fractal)

@@ -36,7 +36,7 @@ if [ "${1:-}" = test ]; then
     unpacked=$(mktemp -d)
     trap 'rm -rf "$unpacked"' EXIT
     (cd "$unpacked" && cmake -E tar xf "$zip")
-    for file in newton-fractal.exe README.md LICENSE; do
+    for file in newton-fractal.exe README.txt LICENSE; do
         [ -f "$unpacked/$folder/$file" ] || { echo "FAIL: $file not in $zip" >&2; exit 1; }
     done
     bash "$ROOT/tests/windows/exe_check.sh" "$unpacked/$folder/newton-fractal.exe" \
