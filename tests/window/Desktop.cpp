@@ -160,14 +160,14 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
     if (row->kind == "qemu-user")
         return std::make_unique<CQemuUserDesktop>();
     if (row->kind == "window-manager") {
-        // GNOME's users close from the keyboard or the window list; mutter lost clicks on its
-        // close button now and then while a window was new. KDE Plasma's is clicked. Where a
-        // cover is laid, the screen is read.
-        const bool mutter = row->start.front() == "mutter";
+        // KDE Plasma's close button is clicked; elsewhere the window list's close is sent (mutter
+        // lost clicks on its close button now and then while a window was new). Where a cover
+        // is laid, the screen is read.
+        const bool kwin = row->start.front() == "kwin_x11";
         return std::make_unique<CWindowManagerDesktop>(
             row->start,
-            mutter ? CWindowManagerDesktop::CloseBy::WindowList
-                   : CWindowManagerDesktop::CloseBy::Button,
+            kwin ? CWindowManagerDesktop::CloseBy::Button
+                 : CWindowManagerDesktop::CloseBy::WindowList,
             row->Can("cover"));
     }
     if (row->kind == "gnome-shell")
