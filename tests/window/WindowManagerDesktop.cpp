@@ -39,8 +39,10 @@ bool CWindowManagerDesktop::Start() {
 
 bool CWindowManagerDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
-    if (!CXvfbDesktop::WaitForDrawn(program, timeoutSeconds) || !screen)
-        return screen || ProgramWindow() != 0;
+    if (!CXvfbDesktop::WaitForDrawn(program, timeoutSeconds))
+        return false;
+    if (!screen)
+        return true;
     // The compositor shows the window where it draws it, which may lie a pixel off the window's
     // X position, and fades it in: the window is there once the screen shows its top row.
     CImage screen;
