@@ -3,20 +3,7 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ROOT
 
-# What the program needs to build and run.
-RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
-              xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev)
-# On GNOME's Wayland session SDL draws the window's title bar through libdecor, which shows none
-# without a plugin and only recommends one; installed where the release has it.
-TITLE_BAR_PACKAGES=(libdecor-0-plugin-1-cairo)
-# What the tests and benchmarks need on top.
-TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian groff-base sway grim)
-# GNOME's, KDE Plasma's, Cinnamon's and Xfce's window managers and compositors, and what drives them: xdotool for X11
-# input, Python's D-Bus (and GdkPixbuf, for GNOME's PNG shots) for their screenshot and shortcut
-# services.
-DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-style-breeze muffin
-                  cinnamon-settings-daemon xfwm4 xdotool
-                  python3-dbus python3-gi gir1.2-gdkpixbuf-2.0)
+source "$ROOT/scripts/packages.sh"
 
 # Python run by the scripts and tests writes no bytecode into the clone.
 export PYTHONDONTWRITEBYTECODE=1

@@ -1,60 +1,131 @@
 #!/usr/bin/env bash
-# Runs the README's two commands, as a new user would, on other Debian releases: for each, a
-# fresh chroot made from Debian's archive with the suites a default install of that release has
-# (the release, its updates and its security updates), a git clone of the commit under test
-# (HEAD) inside it, then `bash scripts/run.sh` (no display: the picture is saved to a PNG) and
-# `bash scripts/test.sh release` (the release build with the unit, SDL-layer, X11, Wayland and
-# install tests). Needs root (the test command runs it with sudo otherwise).
-#   bash scripts/releases.sh [SUITE...]        default: trixie (Debian 13) and testing
-#   NEWTON_REFRESH=1 bash scripts/releases.sh  makes the cached base systems anew
-#   NEWTON_MEASURE=N bash scripts/releases.sh  also runs bench/measure.sh N times in each, and
-#                                              shows what its SDL does with no window to be had
-#   NEWTON_COMMIT=REV bash scripts/releases.sh runs commit REV instead of HEAD
-#   NEWTON_SCOPE=all bash scripts/releases.sh  runs the whole test command in each
-# Each release's minimal base system (mmdebstrap) is cached as a tarball, and the packages its
-# chroots download are kept beside it, in $CACHE/releases/. Each chroot lives in /var/tmp while
-# it runs, in a mount and PID namespace of its own: whatever way its run ends (Ctrl-C and SIGTERM
-# included), its mounts and every process started in it end with it, and the folder is then
-# removed.
+# Runs the tests in a root of each Debian release, so that everything they need is installed
+# there and not on the machine. Each release has a root provisioned once and cached: made with
+# mmdebstrap from Debian's archive with the suites a default install has (the release, its
+# updates and its security updates), upgraded, then the README's run command (`bash
+# scripts/run.sh`, no display: it installs, builds and saves the picture) as a new user takes it,
+# then every package the release's tests need. Each run gets a fresh copy of it (an overlay: the
+# cached root is not written), a git clone of the commit under test, `bash scripts/run.sh` again
+# and `bash scripts/test.sh` with the run's scope. Needs root (the test command runs it with sudo
+# otherwise).
+#   bash scripts/releases.sh [SUITE...]         default: bookworm (Debian 12), trixie (Debian 13)
+#                                               and testing
+#   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
+#                                               all, Debian 12's root runs the whole test command
+#                                               and the others the release build and desktops
+#   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
+#                                               with its uncommitted changes to tracked files)
+#   NEWTON_REFRESH=1                            makes the cached base systems and roots anew
+#   NEWTON_MEASURE=N                            also runs bench/measure.sh N times in each, and
+#                                               shows what its SDL does with no window to be had
+# A root is keyed by scripts/packages.sh and by the dates of its release's archive: a change to
+# either makes a new one, and the release's older roots are removed. The packages that roots
+# download are kept beside them, in $CACHE/releases/. A run's root lives in /var/tmp, in a mount
+# and PID namespace of its own: whatever way the run ends (Ctrl-C and SIGTERM included), its
+# mounts and every process started in it end with it, and the folder is then removed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "releases.sh makes chroots: run it as root" >&2; exit 1; }
 export MIRROR=http://deb.debian.org/debian SECURITY=http://deb.debian.org/debian-security
+# The release whose root runs the stages that prove something once, not per release.
+ONCE=bookworm
 
-# Inside the namespace (pid 1 there): unpacks the base system BASE into ROOT, mounts what the
-# tests need, clones COMMIT and runs the README's commands; every step that fails ends it.
-in_namespace() {
-    local suite=$1 base=$2 root=$3 commit=$4 summary=$5
-    # Shared with other readers; a run that makes the base system anew waits for them.
-    flock -s "$(dirname "$base").lock" tar -C "$root" -xf "$base"
-    mkdir -p "$root/proc" "$root/sys" "$root/dev"
+# The scope that test.sh runs with in SUITE's root.
+suite_scope() {
+    local suite=$1 scope=${NEWTON_SCOPE:-release}
+    if [ "$scope" = all ] && [ "$suite" != "$ONCE" ]; then
+        scope=desktops
+    fi
+    echo "$scope"
+}
+
+# The packages that SUITE's root is provisioned with: those of its whole test command.
+suite_packages() {
+    local packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}")
+    [ "$1" != "$ONCE" ] ||
+        packages+=("${CROSS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+                   "${BROWSER_PACKAGES[@]}")
+    echo "${packages[@]}"
+}
+
+# Mounts what programs in the chroot ROOT need of the machine: /proc, /sys, /dev, and the
+# release's package downloads.
+mount_system() {
+    local suite=$1 root=$2 dir
+    mkdir -p "$root/proc"
     mount -t proc proc "$root/proc"
-    local dir
     for dir in sys dev dev/pts dev/shm; do
         mkdir -p "$root/$dir"
         mount --bind "/$dir" "$root/$dir"
     done
     mkdir -p "$CACHE/releases/$suite-archives/partial"
     mount --bind "$CACHE/releases/$suite-archives" "$root/var/cache/apt/archives"
+}
+
+# Clones COMMIT into the chroot ROOT, at /root/newton-fractal.
+clone_into() {
+    local root=$1 commit=$2
     git clone --quiet "$ROOT" "$root/root/newton-fractal"
     git -C "$root/root/newton-fractal" checkout --quiet "$commit" ||
         { echo "no commit $commit in the clone" >&2; return 1; }
-    echo "== Debian $suite: the README's commands on $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"
-    local status=0
+}
+
+# Runs the bash COMMANDS in the chroot ROOT, in the clone, with a clean environment and the
+# settings of the run.
+in_chroot() {
+    local root=$1 commands=$2
     chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        CI="${CI:-}" NEWTON_MEASURE="${NEWTON_MEASURE:-}" SCOPE="${NEWTON_SCOPE:-release}" \
-        bash -c 'set -e
-            cd /root/newton-fractal
-            . /etc/os-release
-            echo "$PRETTY_NAME"
-            bash scripts/run.sh
-            test -s newton-fractal.png
-            if [ "$SCOPE" = all ]; then bash scripts/test.sh; else bash scripts/test.sh release; fi
-            if [ -n "${NEWTON_MEASURE:-}" ]; then
-                RUNS=$NEWTON_MEASURE bash bench/measure.sh
-                build/release/tests/window_tests --gtest_filter=Headless/* | grep "SDL  "
-            fi' || status=$?
+        CI="${CI:-}" NEWTON_MEASURE="${NEWTON_MEASURE:-}" NEWTON_IN_ROOT=1 \
+        bash -c "set -e; cd /root/newton-fractal; $commands"
+}
+
+# Inside a namespace (pid 1 there): unpacks the base system BASE into ROOT and provisions it
+# with the packages of SUITE, as a new user would start.
+provision_in_namespace() {
+    local suite=$1 base=$2 root=$3 commit=$4
+    flock -s "$(dirname "$base").lock" tar -C "$root" -xf "$base"
+    chmod 755 "$root"  # a folder of the cache: its users other than root reach their files
+    mount_system "$suite" "$root"
+    clone_into "$root" "$commit"
+    in_chroot "$root" "
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get dist-upgrade -y -qq >/dev/null
+        bash scripts/run.sh
+        test -s newton-fractal.png
+        source scripts/common.sh
+        need_packages $(suite_packages "$suite")
+        need_known_packages \"\${TITLE_BAR_PACKAGES[@]}\""
+    rm -rf "$root/root/newton-fractal" "$root/var/cache/newton-fractal"
+}
+
+# Inside a namespace (pid 1 there): a fresh copy of the provisioned root LOWER in FOLDER, the
+# clone of COMMIT in it and the README's commands; every step that fails ends it.
+test_in_namespace() {
+    local suite=$1 lower=$2 folder=$3 commit=$4 summary=$5
+    local root=$folder/root
+    mkdir -p "$folder/upper" "$folder/work" "$root"
+    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$folder/upper,workdir=$folder/work" "$root"
+    mount_system "$suite" "$root"
+    # The cache of what the scripts build outside the clone, shared with other runs.
+    mkdir -p "$root/var/cache/newton-fractal"
+    mount --bind "$CACHE" "$root/var/cache/newton-fractal"
+    clone_into "$root" "$commit"
+    local scope
+    scope=$(suite_scope "$suite")
+    echo "== Debian $suite ($scope): $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"
+    local status=0
+    in_chroot "$root" "
+        . /etc/os-release
+        echo \"\$PRETTY_NAME\"
+        bash scripts/run.sh
+        test -s newton-fractal.png
+        bash scripts/test.sh $scope
+        if [ -n \"\${NEWTON_MEASURE:-}\" ]; then
+            RUNS=\$NEWTON_MEASURE bash bench/measure.sh
+            build/release/tests/window_tests --gtest_filter=Headless/* | grep 'SDL  '
+        fi" || status=$?
     # The SDL each desktop ran on, for the summary.
     local seen
     for seen in "$root"/root/newton-fractal/build/release/sdl-seen-*.txt; do
@@ -63,17 +134,32 @@ in_namespace() {
     return "$status"
 }
 
-if [ "${1:-}" = --in-namespace ]; then
+case "${1:-}" in
+--provision)
     shift
-    in_namespace "$@"
+    provision_in_namespace "$@"
     exit
-fi
+    ;;
+--test)
+    shift
+    test_in_namespace "$@"
+    exit
+    ;;
+esac
 
-need_packages mmdebstrap git util-linux
-COMMIT=$(git -C "$ROOT" rev-parse --verify --quiet "${NEWTON_COMMIT:-HEAD}^{commit}" ||
-    echo "${NEWTON_COMMIT:-HEAD}")
+need_packages "${MACHINE_PACKAGES[@]}"
+# The work tree: HEAD, or a commit of its uncommitted changes to tracked files.
+if [ -n "${NEWTON_COMMIT:-}" ]; then
+    COMMIT=$(git -C "$ROOT" rev-parse --verify --quiet "$NEWTON_COMMIT^{commit}" ||
+        echo "$NEWTON_COMMIT")
+elif [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
+    COMMIT=$(git -C "$ROOT" -c user.name=newton-fractal -c user.email=tests@localhost stash create)
+    echo "Testing the work tree's uncommitted changes as $COMMIT"
+else
+    COMMIT=$(git -C "$ROOT" rev-parse HEAD)
+fi
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(trixie testing)
+[ ${#suites[@]} -gt 0 ] || suites=(bookworm trixie testing)
 
 # A minbase system of SUITE with git and certificates, made into FOLDER/base.tar; its apt sources
 # are the ones it was made from.
@@ -95,14 +181,58 @@ base_system() {
     CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$folder" make_base "$suite"
 }
 
-# A fresh chroot of SUITE, from BASE, in its own namespaces; the folder is removed once they are
-# gone. Called after ||, where bash stops nothing that fails: each step is checked here, and the
-# run inside is a process of its own, which stops at its first failing step.
+# The dates of SUITE's archive: of its release, updates and security updates.
+archive_dates() {
+    local suite=$1 url release
+    release=$(mktemp)
+    for url in "$MIRROR/dists/$suite" "$MIRROR/dists/$suite-updates" \
+        "$SECURITY/dists/$suite-security"; do
+        if /usr/lib/apt/apt-helper -qq download-file "$url/InRelease" "$release" >/dev/null 2>&1; then
+            echo "$url $(sed -n 's/^Date: //p' "$release" | head -n 1)"
+        else
+            echo "$url none"
+        fi
+        rm -f "$release"
+    done
+}
+
+# Makes the root of SUITE at FOLDER from the base system BASE and the scripts of COMMIT, in a
+# namespace of its own.
+make_root() {
+    local suite=$1 base=$2 commit=$3 folder=$4
+    unshare --mount --pid --fork --kill-child --propagation private \
+        bash "$ROOT/scripts/releases.sh" --provision "$suite" "$base" "$folder" "$commit"
+}
+
+# The cached provisioned root of SUITE, keyed by its packages and its archive's dates; the
+# suite's older roots, unless a run still uses them, go. Sets LOWER.
+provisioned_root() {
+    local suite=$1 key old
+    key=$( (cat "$ROOT/scripts/packages.sh"; suite_packages "$suite"; archive_dates "$suite") |
+        sha256sum | cut -c1-16)
+    LOWER="$CACHE/releases/$suite-root-$key"
+    if [ ! -e "$LOWER" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
+        echo "Making a $suite root: its packages and the README's run command (minutes, once)"
+    fi
+    CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$LOWER" make_root "$suite" "$BASE" "$COMMIT" || return 1
+    for old in "$CACHE/releases/$suite-root-"*; do
+        case "$old" in "$LOWER" | "$LOWER".* | *.lock | *.making.*) continue ;; esac
+        flock -n -x "$old.lock" rm -rf --one-file-system "$old" && rm -f "$old.lock" || true
+    done
+}
+
+# A fresh copy of SUITE's root in its own namespaces; the folder is removed once they are gone.
+# Called after ||, where bash stops nothing that fails: each step is checked here, and the run
+# inside is a process of its own, which stops at its first failing step.
 test_release() {
     local suite=$1 status=0
     ROOT_DIR=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
+    # A shared lock, held until the script ends, keeps the root from being removed as an old
+    # one while the run uses it.
+    exec {lock}>"$LOWER.lock"
+    flock -s "$lock"
     unshare --mount --pid --fork --kill-child --propagation private \
-        bash "$ROOT/scripts/releases.sh" --in-namespace "$suite" "$BASE" "$ROOT_DIR" "$COMMIT" \
+        bash "$ROOT/scripts/releases.sh" --test "$suite" "$LOWER" "$ROOT_DIR" "$COMMIT" \
         "$SUMMARY" &
     NAMESPACE_PID=$!
     wait "$NAMESPACE_PID" || status=$?
@@ -112,7 +242,7 @@ test_release() {
     return "$status"
 }
 
-# Removes the chroot folder once its namespace has ended. The namespace's mounts are private to
+# Removes the run's folder once its namespace has ended. The namespace's mounts are private to
 # it and end with it; a mount of the chroot's that shows here would mean that it reached the
 # machine's own namespace (its propagation not private): never delete through one.
 remove_root() {
@@ -137,7 +267,12 @@ trap 'exit 143' TERM
 failed=0
 for suite in "${suites[@]}"; do
     base_system "$suite"
-    test_release "$suite" || failed=1
+    if provisioned_root "$suite"; then
+        test_release "$suite" || failed=1
+    else
+        echo "$suite: FAILED to make its root" >>"$SUMMARY"
+        failed=1
+    fi
 done
 echo "== SDL on each release and desktop:"
 cat "$SUMMARY"

@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test; no test may be skipped.
-#   bash scripts/test.sh           everything: the release build in full on X11 and Wayland and on
-#                                  GNOME and KDE Plasma (X11 and Wayland each), the
-#                                  sanitizer and Clang builds on the unit and SDL-layer tests and
-#                                  one real-window picture, Clang with -ffast-math, GCC and Clang
-#                                  with -Ofast on the unit tests, the project taken in by another
-#                                  one, big-endian s390x and arm64 under qemu-user, the Windows
-#                                  build under Wine, the page in Chromium, Firefox and WebKit, the
-#                                  benchmarks once, and the release route on Debian 13 and
-#                                  testing in chroots
-#   bash scripts/test.sh release   the release build and its tests only (unit, SDL layer, X11,
-#                                  Wayland, install): what each release's chroot runs
+# Builds and runs every test, in a root of each Debian release that it makes for them (see
+# scripts/releases.sh): on the machine it installs only mmdebstrap, which makes the roots; no test
+# may be skipped.
+#   bash scripts/test.sh           everything: in each release's root (Debian 12, 13 and testing)
+#                                  the README's run command, the release build in full and the
+#                                  desktops of the table of desktops that the release has; in
+#                                  Debian 12's root also the sanitizer and Clang builds on the
+#                                  unit and SDL-layer tests and one real-window picture, Clang with
+#                                  -ffast-math, GCC and Clang with -Ofast on the unit tests, the
+#                                  project taken in by another one, big-endian s390x and arm64
+#                                  under qemu-user, the Windows build under Wine, the page in
+#                                  Chromium, Firefox and WebKit, and the benchmarks once; then a
+#                                  release run that fails inside its root must leave nothing behind
+#   bash scripts/test.sh desktops  in each root the release build and its desktops only
+#   bash scripts/test.sh release   in each root the release build and its tests only (unit, SDL
+#                                  layer, X11, Wayland, install)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 scope=${1:-all}
+case "$scope" in
+all | desktops | release) ;;
+*)
+    echo "usage: bash scripts/test.sh [all|desktops|release]" >&2
+    exit 2
+    ;;
+esac
+
+# On the machine: the same command in each release's root.
+if [ -z "${NEWTON_IN_ROOT:-}" ]; then
+    export NEWTON_SCOPE=$scope
+    as_root bash "$ROOT/scripts/releases.sh"
+    [ "$scope" != all ] || as_root bash "$ROOT/tests/releases/failing_run_test.sh"
+    exit 0
+fi
+
+# In a root, which releases.sh has provisioned with what the tests need.
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cd "$ROOT"
+
+# The tests leave the clone as they found it: whatever they write goes to build/ or the cache.
+clone_as_found() {
+    local changed
+    changed=$(git -C "$ROOT" status --porcelain)
+    [ -z "$changed" ] || { echo "FAIL: the tests changed the clone:" >&2; echo "$changed" >&2; exit 1; }
+    echo "The clone is as it was"
+}
 
 # The menu entry: not even a hint from the validator.
 hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
@@ -27,7 +56,7 @@ build_preset release
 run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
 # Which SDL, video driver and renderer the real-window tests ran on.
 cat build/release/sdl-seen-*.txt
-[ "$scope" = release ] && exit 0
+[ "$scope" != release ] || { clone_as_found; exit 0; }
 
 # The desktops users run, headless: those of the table of desktops that this release has.
 desktops=$(release_desktops desktop)
@@ -39,6 +68,7 @@ need_known_packages "${TITLE_BAR_PACKAGES[@]}"
 rm -f build/release/sdl-seen-*.txt
 run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' -' '|_'))\$"
 cat build/release/sdl-seen-*.txt
+[ "$scope" != desktops ] || { clone_as_found; exit 0; }
 
 build_preset asan
 run_ctest --preset asan -L 'unit|sdl|picture'
@@ -92,12 +122,4 @@ build/release/bench/newton_bench --benchmark_min_time=$min_time
 )
 RUNS=1 IDLE_SECONDS=1 bash bench/measure.sh
 
-# The same route on the Debian releases users have today, each in a fresh chroot; then a run
-# whose step fails inside the chroot must fail and leave nothing behind.
-as_root bash scripts/releases.sh
-as_root bash tests/releases/failing_run_test.sh
-
-# The tests leave the clone as they found it: whatever they write goes to build/ or the cache.
-changed=$(git -C "$ROOT" status --porcelain)
-[ -z "$changed" ] || { echo "FAIL: the tests changed the clone:" >&2; echo "$changed" >&2; exit 1; }
-echo "The clone is as it was"
+clone_as_found

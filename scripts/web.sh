@@ -9,20 +9,18 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-WEB_PACKAGES=(cmake make emscripten dpkg-dev libsdl2-dev)
 TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 # Emscripten's optimising link needs acorn, which a Node.js from outside Debian finds only here.
 export NODE_PATH=/usr/share/nodejs
 
-need_packages "${WEB_PACKAGES[@]}"
+need_packages cmake make dpkg-dev libsdl2-dev "${WEB_PACKAGES[@]}"
 sdl_from_source "$TOOLCHAIN" emscripten
 # Emscripten's SDL for this preset only: the native build configured below must not see it.
 SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" build_preset web
 echo "$ROOT/build/web/newton-fractal.html"
 
 if [ "${1:-}" = test ]; then
-    need_packages "${RUN_PACKAGES[@]}" chromium firefox-esr webkit2gtk-driver python3-websocket \
-        python3-pil
+    need_packages "${RUN_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
     build_preset release
     NEWTON_WEB_DIR="$ROOT/build/web" run_ctest --preset release -L web
 fi

@@ -7,8 +7,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
-                  libsdl2-dev libgtest-dev wine wine64)
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 
 # GoogleTest for MinGW from the sources libgtest-dev installs, cached under its version. Sets
@@ -18,7 +16,7 @@ gtest_for_windows() {
     cache_entry "$GTEST_PREFIX" cross_install "$TOOLCHAIN" /usr/src/googletest
 }
 
-need_packages "${WINDOWS_PACKAGES[@]}"
+need_packages cmake make dpkg-dev libsdl2-dev libgtest-dev "${WINDOWS_PACKAGES[@]}"
 sdl_from_source "$TOOLCHAIN" mingw
 gtest_for_windows
 # The Windows SDL and GoogleTest for this preset only: the native build configured below must

@@ -1,0 +1,27 @@
+# Every Debian package that the scripts install, by what needs it. Sourced by common.sh. The
+# roots that the test command runs in are keyed by this file: a change here makes new ones.
+
+# What the program needs to build and run.
+RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
+              xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev)
+# On a Wayland session SDL draws the window's title bar through libdecor, which shows none
+# without a plugin and only recommends one; installed where the release has it.
+TITLE_BAR_PACKAGES=(libdecor-0-plugin-1-cairo)
+# What the tests and benchmarks need on top.
+TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian groff-base sway grim)
+# GNOME's, KDE Plasma's, Cinnamon's and Xfce's window managers and compositors, and what drives
+# them: xdotool for X11 input, Python's D-Bus (and GdkPixbuf, for GNOME's PNG shots) for their
+# screenshot and shortcut services.
+DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-style-breeze muffin
+                  cinnamon-settings-daemon xfwm4 xdotool
+                  python3-dbus python3-gi gir1.2-gdkpixbuf-2.0)
+# Other architectures: Debian's cross-compilers and qemu-user (scripts/cross.sh).
+CROSS_PACKAGES=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user)
+# Windows: MinGW, and Wine to run what it builds (scripts/windows.sh).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The page: Emscripten, and the three browser engines with their drivers (scripts/web.sh).
+WEB_PACKAGES=(emscripten)
+BROWSER_PACKAGES=(chromium firefox-esr webkit2gtk-driver python3-websocket python3-pil)
+# What the test command itself installs on the machine it runs on: the tool that makes the
+# roots that everything else is installed in.
+MACHINE_PACKAGES=(mmdebstrap)
