@@ -153,6 +153,7 @@ else
     CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/newton-fractal
 fi
 export CACHE
+mkdir -p "$CACHE"
 
 # Wine, wherever the scripts and tests run it, keeps its prefix (registry and C: drive) in the
 # cache rather than in ~/.wine, adds nothing to the user's menus (no menu builder) and offers no

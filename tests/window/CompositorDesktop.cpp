@@ -18,16 +18,15 @@ constexpr double kStartSeconds = 60;
 // The longest a desktop service may take to answer the helper (a screenshot: 1-2 s).
 constexpr double kAnswerSeconds = 30;
 
-// The arguments of the XWayland server in process group, or none: its display (":1") and its
-// "-auth" file are among them.
-std::vector<std::string> XWaylandArguments(pid_t group) {
+// The arguments of the process called name in process group, or none.
+std::vector<std::string> ArgumentsOf(const std::string& name, pid_t group) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         std::ifstream stat(entry.path() / "stat");
-        std::string pid, name, state;
+        std::string pid, seen, state;
         pid_t parent = 0, processGroup = 0;
-        if (!(stat >> pid >> name >> state >> parent >> processGroup) || processGroup != group ||
-            name != "(Xwayland)") {
+        if (!(stat >> pid >> seen >> state >> parent >> processGroup) || processGroup != group ||
+            seen != "(" + name + ")") {
             continue;
         }
         std::ifstream cmdline(entry.path() / "cmdline");
@@ -37,6 +36,15 @@ std::vector<std::string> XWaylandArguments(pid_t group) {
         return arguments;
     }
     return {};
+}
+
+// The value that follows option in arguments, or "".
+std::string OptionValue(const std::vector<std::string>& arguments, const std::string& option) {
+    for (size_t i = 0; i + 1 < arguments.size(); i++) {
+        if (arguments[i] == option)
+            return arguments[i + 1];
+    }
+    return "";
 }
 
 }  // namespace
@@ -84,16 +92,22 @@ bool CCompositorDesktop::StartBus() {
 }
 
 bool CCompositorDesktop::WaitForXWayland(double timeoutSeconds) {
-    // The compositor picks XWayland's display and writes its cookie; XWayland's command line
-    // names both.
+    // The compositor picks XWayland's display and writes its cookie. XWayland's command line
+    // names both; KWin 6 starts XWayland only when the first X client connects, and names them
+    // on its own command line.
     const double end = Seconds() + timeoutSeconds;
     while (Seconds() < end && compositor.Running()) {
-        const std::vector<std::string> arguments = XWaylandArguments(compositor.Pid());
-        for (size_t i = 0; i < arguments.size(); i++) {
-            if (arguments[i].rfind(':', 0) == 0)
-                xDisplay = arguments[i];
-            if (arguments[i] == "-auth" && i + 1 < arguments.size())
-                xAuthority = arguments[i + 1];
+        const std::vector<std::string> xwayland = ArgumentsOf("Xwayland", compositor.Pid());
+        for (const std::string& argument : xwayland) {
+            if (argument.rfind(':', 0) == 0)
+                xDisplay = argument;
+        }
+        if (!xwayland.empty())
+            xAuthority = OptionValue(xwayland, "-auth");
+        const std::vector<std::string> kwin = ArgumentsOf("kwin_wayland", compositor.Pid());
+        if (xDisplay.empty() && !kwin.empty()) {
+            xDisplay = OptionValue(kwin, "--xwayland-display");
+            xAuthority = OptionValue(kwin, "--xwayland-xauthority");
         }
         if (!xDisplay.empty() && !xAuthority.empty() && XWaylandClient()->IsOpen())
             return true;

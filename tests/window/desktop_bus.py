@@ -98,6 +98,16 @@ def gnome_leave_overview():
     def overview():
         return bool(shell.Get("org.gnome.Shell", "OverviewActive"))
 
+    # GNOME 50 owns its names a second before its object answers.
+    end = time.monotonic() + 20
+    while True:
+        try:
+            overview()
+            break
+        except dbus.DBusException:
+            if time.monotonic() > end:
+                raise
+            time.sleep(0.1)
     # GNOME Shell shows the overview as its start-up animation ends, a moment after its services
     # answer: wait for it, leave it, and see that it stays away. (Leaving it by a key press would
     # count as the user's input, after which mutter gives no focus to a window that the user did
@@ -124,8 +134,10 @@ def gnome_shot(frame):
     gi.require_version("GdkPixbuf", "2.0")
     from gi.repository import GdkPixbuf
     bus = dbus.SessionBus()
-    # GNOME Shell answers only the callers on its allow-list, GNOME's screenshot tool among them.
+    # GNOME Shell answers only the callers on its allow-list: GNOME's screenshot tool up to
+    # GNOME 48, the desktop's portal in all.
     bus.request_name("org.gnome.Screenshot")
+    bus.request_name("org.freedesktop.impl.portal.desktop.gnome")
     shots = dbus.Interface(bus.get_object("org.gnome.Shell.Screenshot",
                                           "/org/gnome/Shell/Screenshot"),
                            "org.gnome.Shell.Screenshot")
