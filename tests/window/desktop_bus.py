@@ -92,22 +92,20 @@ def gnome_keys(keysyms):
 
 def gnome_leave_overview():
     bus = dbus.SessionBus()
-    shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
+    # The signature is given, not read from the object: read before the object is complete
+    # (GNOME 48 and later), it would send the value as a boolean, not a variant, which GNOME Shell
+    # refuses.
+    shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell", introspect=False),
                            "org.freedesktop.DBus.Properties")
 
     def overview():
-        return bool(shell.Get("org.gnome.Shell", "OverviewActive"))
-
-    # GNOME 50 owns its names a second before its object answers.
-    end = time.monotonic() + 20
-    while True:
+        # None while the object does not answer yet: GNOME 48 and later export it a moment after
+        # they own their names.
         try:
-            overview()
-            break
+            return bool(shell.Get("org.gnome.Shell", "OverviewActive"))
         except dbus.DBusException:
-            if time.monotonic() > end:
-                raise
-            time.sleep(0.1)
+            return None
+
     # GNOME Shell shows the overview as its start-up animation ends, a moment after its services
     # answer: wait for it, leave it, and see that it stays away. (Leaving it by a key press would
     # count as the user's input, after which mutter gives no focus to a window that the user did
@@ -117,8 +115,11 @@ def gnome_leave_overview():
         time.sleep(0.1)
     calm = 0
     while calm < 10 and time.monotonic() < end:
-        if overview():
-            shell.Set("org.gnome.Shell", "OverviewActive", False)
+        active = overview()
+        if active is None:
+            calm = 0
+        elif active:
+            shell.Set("org.gnome.Shell", "OverviewActive", False, signature="ssv")
             calm = 0
         else:
             calm += 1
