@@ -157,10 +157,6 @@ CProcess::Env CCompositorDesktop::Environment() const {
 
 bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
-    // Through XWayland, the desktop is asked for the window only once X shows it drawn.
-    if (through == Through::XWayland &&
-        XWaylandClient()->WaitForDrawn("Newton fractal", timeoutSeconds) == 0)
-        return false;
     // The window is there once two shots in a row show its top row in the same place: a desktop
     // may still be placing it, or showing the last run's window as it fades out.
     CImage image;
