@@ -52,7 +52,11 @@ Window CXClient::FindBelow(Window parent, const std::string& title) {
             attributes.map_state != IsViewable) {
             continue;
         }
-        found = Title(children[i]) == title ? children[i] : FindBelow(children[i], title);
+        // A window manager's frame may carry its window's title too (mutter 44 and later): the
+        // program's window is then the one inside it.
+        found = FindBelow(children[i], title);
+        if (found == 0 && Title(children[i]) == title)
+            found = children[i];
     }
     if (children != nullptr)
         XFree(children);
