@@ -248,7 +248,9 @@ test_release() {
 remove_root() {
     [ -n "${ROOT_DIR:-}" ] || return 0
     if [ -n "${NAMESPACE_PID:-}" ]; then
-        kill "$NAMESPACE_PID" 2>/dev/null || true
+        # unshare ignores SIGTERM and SIGINT while it waits; its death kills its child, pid 1 of
+        # the namespace, and so every process in it.
+        kill -KILL "$NAMESPACE_PID" 2>/dev/null || true
         wait "$NAMESPACE_PID" 2>/dev/null || true
     fi
     if grep -q " $ROOT_DIR/" /proc/mounts; then
