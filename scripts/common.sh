@@ -389,7 +389,7 @@ release_codename() {
 release_desktops() {
     local label=$1 release
     release=$(release_codename)
-    awk -v r="$release" '!/^#/ && NF { n = split($3, rs, ","); for (i = 1; i <= n; i++) known[rs[i]] = 1 }
+    awk -v r="$release" '!/^#/ && NF { n = split($3, rs, ","); for (i = 1; i <= n; i++) { sub(/[?]$/, "", rs[i]); known[rs[i]] = 1 } }
         END { exit !(r in known) }' "$DESKTOP_TABLE" || {
         echo "FAIL: the table of desktops knows no release \"$release\"; add it to $DESKTOP_TABLE" >&2
         return 1
@@ -402,6 +402,15 @@ release_desktops() {
 release_lacks() {
     local label=$1 release
     release=$(release_codename)
-    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") !~ ("," r ",") { print $1 }' \
+    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") !~ ("," r "[?]?,") { print $1 }' \
+        "$DESKTOP_TABLE"
+}
+
+# The names of the desktops of the table with ctest label LABEL that this release has but where
+# they are not proven yet (the release marked with a "?").
+release_unproven() {
+    local label=$1 release
+    release=$(release_codename)
+    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") ~ ("," r "[?],") { print $1 }' \
         "$DESKTOP_TABLE"
 }

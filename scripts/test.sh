@@ -63,6 +63,9 @@ desktops=$(release_desktops desktop)
 for desktop in $(release_lacks desktop); do
     echo "Debian $(release_codename) has no $desktop"
 done
+for desktop in $(release_unproven desktop); do
+    echo "Debian $(release_codename): $desktop is not proven yet (why: tests/window/desktops.txt)"
+done
 need_packages "${DESKTOP_PACKAGES[@]}"
 need_known_packages "${TITLE_BAR_PACKAGES[@]}"
 rm -f build/release/sdl-seen-*.txt
