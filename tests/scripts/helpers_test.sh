@@ -62,4 +62,26 @@ message=$(APT_LOCK_SECONDS=0 apt_get locked_twice 2>&1) && fail "apt_get passed 
 if run_ctest --test-dir "$build" -L no-test-has-this-label >/dev/null 2>&1; then
     fail "run_ctest passed although no test was selected"
 fi
-echo "ok: cache entries, apt's lock, empty test selections"
+# The table of desktops: each release runs the rows it has, names those it lacks and those it
+# has but where they are not proven (marked "?"), and a release the table does not know fails.
+cat >"$tmp/desktops.txt" <<'TABLE'
+# name  label    releases              abilities  kind  program  start
+plain   desktop  bookworm,trixie,forky -          xvfb  native   Xvfb
+older   desktop  bookworm              -          xvfb  native   Xvfb
+newer   desktop  bookworm,trixie?      -          xvfb  native   Xvfb
+other   window   trixie                -          xvfb  native   Xvfb
+TABLE
+desktops_of() {
+    (DESKTOP_TABLE=$tmp/desktops.txt
+     pretended=$1
+     release_codename() { echo "$pretended"; }
+     run=$(release_desktops desktop) || exit 1
+     echo "$(echo $run)/$(release_lacks desktop | xargs)/$(release_unproven desktop | xargs)")
+}
+for case in "bookworm:plain older newer//" "trixie:plain/older/newer" "forky:plain/older newer/"; do
+    seen=$(desktops_of "${case%%:*}")
+    [ "$seen" = "${case#*:}" ] || fail "${case%%:*}: run/lacks/unproven $seen, not ${case#*:}"
+done
+desktops_of sid >/dev/null 2>&1 && fail "a release that the table does not know passed"
+
+echo "ok: cache entries, apt's lock, empty test selections, the releases of the table of desktops"
