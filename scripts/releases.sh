@@ -12,7 +12,9 @@
 #                                               and testing
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
 #                                               all, Debian 12's root runs the whole test command
-#                                               and the others the release build and desktops
+#                                               and the others the release build and desktops;
+#                                               with roots, only makes the roots (and removes no
+#                                               older ones, which another run may be about to use)
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
 #                                               with its uncommitted changes to tracked files)
 #   NEWTON_REFRESH=1                            makes the cached base systems and roots anew
@@ -96,7 +98,7 @@ provision_in_namespace() {
         test -s newton-fractal.png
         source scripts/common.sh
         need_packages $(suite_packages "$suite")
-        need_known_packages \"\${TITLE_BAR_PACKAGES[@]}\""
+        need_known_packages \"\${TITLE_BAR_PACKAGES[@]}\" \"\${LABWC_PACKAGES[@]}\""
     rm -rf "$root/root/newton-fractal" "$root/var/cache/newton-fractal"
 }
 
@@ -215,6 +217,7 @@ provisioned_root() {
         echo "Making a $suite root: its packages and the README's run command (minutes, once)"
     fi
     CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$LOWER" make_root "$suite" "$BASE" "$COMMIT" || return 1
+    [ "${NEWTON_SCOPE:-}" != roots ] || return 0
     for old in "$CACHE/releases/$suite-root-"*; do
         case "$old" in "$LOWER" | "$LOWER".* | *.lock | *.making.*) continue ;; esac
         flock -n -x "$old.lock" rm -rf --one-file-system "$old" && rm -f "$old.lock" || true
@@ -270,7 +273,7 @@ failed=0
 for suite in "${suites[@]}"; do
     base_system "$suite"
     if provisioned_root "$suite"; then
-        test_release "$suite" || failed=1
+        [ "${NEWTON_SCOPE:-}" = roots ] || test_release "$suite" || failed=1
     else
         echo "$suite: FAILED to make its root" >>"$SUMMARY"
         failed=1

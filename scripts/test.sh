@@ -67,7 +67,7 @@ for desktop in $(release_unproven desktop); do
     echo "Debian $(release_codename): $desktop is not proven yet (why: tests/window/desktops.txt)"
 done
 need_packages "${DESKTOP_PACKAGES[@]}"
-need_known_packages "${TITLE_BAR_PACKAGES[@]}"
+need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
 rm -f build/release/sdl-seen-*.txt
 run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' -' '|_'))\$"
 cat build/release/sdl-seen-*.txt

@@ -12,6 +12,7 @@
 #include "DesktopTable.h"
 #include "GnomeShellDesktop.h"
 #include "KWinWaylandDesktop.h"
+#include "LabwcDesktop.h"
 #include "QemuUserDesktop.h"
 #include "SwayDesktop.h"
 #include "WindowManagerDesktop.h"
@@ -155,6 +156,8 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CXvfbDesktop>();
     if (row->kind == "sway")
         return std::make_unique<CSwayDesktop>();
+    if (row->kind == "labwc")
+        return std::make_unique<CLabwcDesktop>();
     if (row->kind == "wine")
         return std::make_unique<CWineDesktop>();
     if (row->kind == "qemu-user")

@@ -1,0 +1,138 @@
+#include "LabwcDesktop.h"
+
+#include <filesystem>
+
+#include "fractal/Newton.h"
+#include "harness/Clock.h"
+
+namespace fs = std::filesystem;
+
+bool CLabwcDesktop::Start() {
+    if (!session.Make("labwc"))
+        return false;
+    runtimeDir = session.Path();
+    // An empty configuration folder: labwc's own defaults, Alt+F4 among them.
+    const std::string config = runtimeDir + "/config";
+    std::error_code error;
+    fs::create_directory(config, error);
+    if (error || !session.Own(config))
+        return false;
+    if (!labwc.Start(AsDesktopUser({"labwc", "-C", config}),
+                     {{"XDG_RUNTIME_DIR", runtimeDir},
+                      {"XDG_CACHE_HOME", runtimeDir},
+                      {"HOME", runtimeDir},
+                      {"WLR_BACKENDS", std::string("headless")},
+                      {"WLR_LIBINPUT_NO_DEVICES", std::string("1")},
+                      {"WLR_RENDERER", std::string("pixman")},
+                      {"WAYLAND_DISPLAY", std::nullopt},
+                      {"DISPLAY", std::nullopt}})) {
+        return false;
+    }
+    const double end = Seconds() + 30;
+    while (Seconds() < end && labwc.Running() && socket.empty()) {
+        socket = FindInDir(runtimeDir, "wayland-", "", fs::file_type::socket);
+        Pause();
+    }
+    // The headless output starts at 1280 x 720: room for the window and its title bar.
+    while (Seconds() < end && labwc.Running()) {
+        if (Run({"wlr-randr", "--output", "HEADLESS-1", "--custom-mode", "1920x1080"}))
+            return true;
+        Pause();
+    }
+    return false;
+}
+
+CProcess::Env CLabwcDesktop::ClientEnvironment() const {
+    return {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}};
+}
+
+CProcess::Env CLabwcDesktop::Environment() const {
+    // Wayland named outright, so that no fallback to another driver can pass.
+    return {{"XDG_RUNTIME_DIR", runtimeDir},
+            {"WAYLAND_DISPLAY", socket},
+            {"SDL_VIDEODRIVER", std::string("wayland")},
+            {"DISPLAY", std::nullopt}};
+}
+
+bool CLabwcDesktop::Run(const std::vector<std::string>& command) {
+    CProcess tool;
+    return tool.Start(command, ClientEnvironment()) && tool.Wait(10) && tool.Exited() &&
+           tool.ExitStatus() == 0;
+}
+
+bool CLabwcDesktop::Shot(CImage& image) {
+    return ReadPpmFrom({"grim", "-t", "ppm", "-"}, ClientEnvironment(), 10, image);
+}
+
+bool CLabwcDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
+    // The window is there once two shots in a row show its top row in the same place: labwc may
+    // still be placing it.
+    const double end = Seconds() + timeoutSeconds;
+    CImage shot;
+    int seen = 0;
+    while (Seconds() < end) {
+        int left = 0, top = 0;
+        if (Shot(shot) && FindPictureTop(shot, left, top)) {
+            seen = seen > 0 && left == pictureLeft && top == pictureTop ? seen + 1 : 1;
+            pictureLeft = left;
+            pictureTop = top;
+            if (seen == 2)
+                return true;
+        } else {
+            seen = 0;
+        }
+        Pause();
+    }
+    return false;
+}
+
+bool CLabwcDesktop::Read(CImage& image) {
+    CImage shot;
+    if (!Shot(shot) || shot.width < pictureLeft + kPictureWidth ||
+        shot.height < pictureTop + kPictureHeight) {
+        return false;
+    }
+    image.width = kPictureWidth;
+    image.height = kPictureHeight;
+    image.rgb.clear();
+    for (int y = 0; y < kPictureHeight; y++) {
+        const auto row = shot.rgb.begin() + (pictureTop + y) * shot.width + pictureLeft;
+        image.rgb.insert(image.rgb.end(), row, row + kPictureWidth);
+    }
+    // The first row is drawn before the window was taken: where it is not, the window is gone.
+    return RowIsProgramDrawn(image, 0);
+}
+
+bool CLabwcDesktop::Close(double& sent) {
+    // wtype's key is its first step after it connects, a few ms.
+    sent = Seconds();
+    return Run({"wtype", "-M", "alt", "-P", "F4", "-p", "F4", "-m", "alt"});
+}
+
+bool CLabwcDesktop::ReadTitleBar(std::string& title, CImage& bar) {
+    CImage shot;
+    if (!Shot(shot) || pictureTop == 0)
+        return false;
+    // The bar is what lies just above the picture, up to where the screen's background shows
+    // (the colour of its top-left corner, where no window is).
+    const uint32_t background = shot.At(0, 0);
+    int top = pictureTop;
+    while (top > 0 && shot.At(pictureLeft + kPictureWidth / 2, top - 1) != background)
+        top--;
+    if (top == pictureTop)
+        return false;
+    bar.width = kPictureWidth;
+    bar.height = pictureTop - top;
+    bar.rgb.clear();
+    for (int y = top; y < pictureTop; y++) {
+        for (int x = 0; x < kPictureWidth; x++)
+            bar.rgb.push_back(shot.At(pictureLeft + x, y));
+    }
+    // The window list's title, matched whole: a window list that knows no such window, or only
+    // a part of the title, gives none.
+    title = Run({"wlrctl", "toplevel", "find", "title:Newton fractal"}) &&
+                    !Run({"wlrctl", "toplevel", "find", "title:Newton"})
+                ? "Newton fractal"
+                : "";
+    return true;
+}
