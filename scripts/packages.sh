@@ -15,10 +15,10 @@ TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian g
 DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-style-breeze muffin
                   cinnamon-settings-daemon xfwm4 xdotool
                   python3-dbus python3-gi gir1.2-gdkpixbuf-2.0)
-# labwc, Raspberry Pi OS's compositor, and the Wayland tools that drive it: a virtual keyboard
-# (wtype), the window list (wlrctl) and the output's size (wlr-randr); installed where the
-# release has them (Debian 12 has no labwc).
-LABWC_PACKAGES=(labwc wtype wlrctl wlr-randr)
+# labwc, Raspberry Pi OS's compositor, and the tools that drive it: a virtual keyboard (wtype),
+# the window list (wlrctl), the output's size (wlr-randr) and its XWayland's access list (xhost);
+# installed where the release has them (Debian 12 has no labwc).
+LABWC_PACKAGES=(labwc wtype wlrctl wlr-randr x11-xserver-utils)
 # Other architectures: Debian's cross-compilers and qemu-user (scripts/cross.sh).
 CROSS_PACKAGES=(g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user)
 # Windows: MinGW, and Wine to run what it builds (scripts/windows.sh).

@@ -157,7 +157,7 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
     if (row->kind == "sway")
         return std::make_unique<CSwayDesktop>();
     if (row->kind == "labwc")
-        return std::make_unique<CLabwcDesktop>();
+        return std::make_unique<CLabwcDesktop>(row->program == "session");
     if (row->kind == "wine")
         return std::make_unique<CWineDesktop>();
     if (row->kind == "qemu-user")

@@ -1,21 +1,38 @@
 #include "LabwcDesktop.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "fractal/Newton.h"
 #include "harness/Clock.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The name of the user the tests run as.
+std::string CurrentUserName() {
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? user->pw_name : "";
+}
+
+}  // namespace
+
 bool CLabwcDesktop::Start() {
-    if (!session.Make("labwc"))
+    if (!sessionDir.Make("labwc"))
         return false;
-    runtimeDir = session.Path();
+    runtimeDir = sessionDir.Path();
     // An empty configuration folder: labwc's own defaults, Alt+F4 among them.
     const std::string config = runtimeDir + "/config";
     std::error_code error;
     fs::create_directory(config, error);
-    if (error || !session.Own(config))
+    // Its start-up commands get its displays: the X one is written down for the tests.
+    const std::string autostart = config + "/autostart";
+    std::ofstream(autostart) << "echo \"$DISPLAY\" >" << runtimeDir << "/display\n";
+    if (error || !sessionDir.Own(config) || !sessionDir.Own(autostart))
         return false;
     if (!labwc.Start(AsDesktopUser({"labwc", "-C", config}),
                      {{"XDG_RUNTIME_DIR", runtimeDir},
@@ -36,10 +53,26 @@ bool CLabwcDesktop::Start() {
     // The headless output starts at 1280 x 720: room for the window and its title bar.
     while (Seconds() < end && labwc.Running()) {
         if (Run({"wlr-randr", "--output", "HEADLESS-1", "--custom-mode", "1920x1080"}))
-            return true;
+            return !session || WaitForXWayland(end);
         Pause();
     }
     return false;
+}
+
+bool CLabwcDesktop::WaitForXWayland(double end) {
+    while (Seconds() < end && labwc.Running()) {
+        std::ifstream file(runtimeDir + "/display");
+        if (std::getline(file, xDisplay) && !xDisplay.empty())
+            break;
+        Pause();
+    }
+    // Its XWayland takes no cookie and lets in only the desktop's user: the program, run as the
+    // tests' user, is let in by name.
+    CProcess xhost;
+    return !xDisplay.empty() &&
+           xhost.Start(AsDesktopUser({"xhost", "+si:localuser:" + CurrentUserName()}),
+                       {{"DISPLAY", xDisplay}}) &&
+           xhost.Wait(30) && xhost.Exited() && xhost.ExitStatus() == 0;
 }
 
 CProcess::Env CLabwcDesktop::ClientEnvironment() const {
@@ -47,7 +80,14 @@ CProcess::Env CLabwcDesktop::ClientEnvironment() const {
 }
 
 CProcess::Env CLabwcDesktop::Environment() const {
-    // Wayland named outright, so that no fallback to another driver can pass.
+    // Wayland named outright, so that no fallback to another driver can pass; in the session
+    // both displays, and SDL chooses.
+    if (session) {
+        return {{"XDG_RUNTIME_DIR", runtimeDir},
+                {"WAYLAND_DISPLAY", socket},
+                {"DISPLAY", xDisplay},
+                {"SDL_VIDEODRIVER", std::nullopt}};
+    }
     return {{"XDG_RUNTIME_DIR", runtimeDir},
             {"WAYLAND_DISPLAY", socket},
             {"SDL_VIDEODRIVER", std::string("wayland")},

@@ -8,11 +8,14 @@
 // devices) with its own runtime folder, as the desktop's user. Windows float, with the title bar
 // that labwc draws; grim reads the screen and the picture is cut out where its top row shows.
 // The close is Alt+F4, labwc's own key for it, typed on a virtual keyboard (wtype); the title is
-// what the window list (the foreign-toplevel protocol, through wlrctl) knows.
+// what the window list (the foreign-toplevel protocol, through wlrctl) knows. In the session as
+// users have it, the program gets labwc's XWayland display too and SDL chooses.
 class CLabwcDesktop : public CDesktop {
   public:
+    explicit CLabwcDesktop(bool session) : session(session) {}
+
     std::string Missing() const override {
-        return FirstMissing({"labwc", "grim", "wtype", "wlrctl", "wlr-randr"});
+        return FirstMissing({"labwc", "grim", "wtype", "wlrctl", "wlr-randr", "xhost"});
     }
     bool Start() override;
     CProcess::Env Environment() const override;
@@ -26,8 +29,12 @@ class CLabwcDesktop : public CDesktop {
     // Runs one of the Wayland tools on the desktop; true when it ends with status 0.
     bool Run(const std::vector<std::string>& command);
     CProcess::Env ClientEnvironment() const;
+    // Waits for the X display that labwc gives its clients, and lets the tests' user reach it.
+    bool WaitForXWayland(double end);
 
-    CSessionDir session;
+    const bool session;
+    CSessionDir sessionDir;
+    std::string xDisplay;
     CProcess labwc;
     std::string runtimeDir;
     std::string socket;  // the Wayland display, e.g. wayland-0
