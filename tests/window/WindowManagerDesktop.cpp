@@ -44,11 +44,22 @@ bool CWindowManagerDesktop::WaitForDrawn(const CProcess& program, double timeout
     if (!screen)
         return true;
     // The compositor shows the window where it draws it, which may lie a pixel off the window's
-    // X position, and fades it in: the window is there once the screen shows its top row.
+    // X position, and fades it in; the window manager may still move it into place (kwin_x11 6
+    // does, after the first frames). The window is there once two reads of the screen in a row
+    // show its top row in the same place.
     CImage screen;
+    int seen = 0;
     while (Seconds() < end) {
-        if (Client().ReadScreen(screen) && FindPictureTop(screen, pictureLeft, pictureTop))
-            return true;
+        int left = 0, top = 0;
+        if (Client().ReadScreen(screen) && FindPictureTop(screen, left, top)) {
+            seen = seen > 0 && left == pictureLeft && top == pictureTop ? seen + 1 : 1;
+            pictureLeft = left;
+            pictureTop = top;
+            if (seen == 2)
+                return true;
+        } else {
+            seen = 0;
+        }
         Pause();
     }
     return false;
