@@ -2,10 +2,13 @@
 // and on X11 the window's own properties.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "ProgramOnDesktop.h"
 #include "XvfbDesktop.h"
+#include "harness/Clock.h"
 #include "harness/ExpectedImage.h"
 
 namespace {
@@ -21,16 +24,10 @@ int ChannelDistance(uint32_t a, uint32_t b) {
 
 using Framed = ProgramOnDesktop;
 
-TEST_P(Framed, HasATitleBarWithItsTitle) {
-    std::string title;
-    CImage bar;
-    ASSERT_TRUE(desktop->ReadTitleBar(title, bar)) << "no title bar";
-    EXPECT_EQ(title, "Newton fractal");
-    EXPECT_GE(bar.width, kPictureWidth);
-    EXPECT_GE(bar.height, 20) << "too low for a title bar";
-    // The title drawn in its middle, just above the picture (not in a panel further up): pixels
-    // that stand out from the bar's colour at the start of their row (bars may shade from top
-    // to bottom, never along a row).
+// Pixels of a title drawn in the bar's middle, just above the picture (not in a panel further
+// up): those that stand out from the bar's colour at the start of their row (bars may shade from
+// top to bottom, never along a row).
+int TitlePixels(const CImage& bar) {
     constexpr int kTitleRows = 24;
     int text = 0;
     for (int y = std::max(0, bar.height - kTitleRows); y < bar.height; y++) {
@@ -38,7 +35,24 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
         for (int x = bar.width / 3; x < 2 * bar.width / 3; x++)
             text += ChannelDistance(bar.At(x, y), fill) > 96;
     }
-    EXPECT_GT(text, 100) << "no title drawn in the middle of the bar";
+    return text;
+}
+
+TEST_P(Framed, HasATitleBarWithItsTitle) {
+    // A desktop may draw the bar a moment after the window (mutter 44 and later draw frames in a
+    // client of their own): read it until its title shows, for up to two seconds.
+    std::string title;
+    CImage bar;
+    const double end = Seconds() + Scaled(2);
+    ASSERT_TRUE(desktop->ReadTitleBar(title, bar)) << "no title bar";
+    while (TitlePixels(bar) <= 100 && Seconds() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(desktop->ReadTitleBar(title, bar)) << "no title bar";
+    }
+    EXPECT_EQ(title, "Newton fractal");
+    EXPECT_GE(bar.width, kPictureWidth);
+    EXPECT_GE(bar.height, 20) << "too low for a title bar";
+    EXPECT_GT(TitlePixels(bar), 100) << "no title drawn in the middle of the bar";
     CloseAndExpectCleanEnd();
 }
 
