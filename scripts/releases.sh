@@ -13,15 +13,14 @@
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
 #                                               all, Debian 12's root runs the whole test command
 #                                               and the others the release build and desktops;
-#                                               with roots, only makes the roots (and removes no
-#                                               older ones, which another run may be about to use)
+#                                               with roots, only makes the roots
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
 #                                               with its uncommitted changes to tracked files)
 #   NEWTON_REFRESH=1                            makes the cached base systems and roots anew
 #   NEWTON_MEASURE=N                            also runs bench/measure.sh N times in each, and
 #                                               shows what its SDL does with no window to be had
 # A root is keyed by scripts/packages.sh and by the dates of its release's archive: a change to
-# either makes a new one, and the release's older roots are removed. The packages that roots
+# either makes a new one, and a root that no run has used for a day is removed. The packages that roots
 # download are kept beside them, in $CACHE/releases/. A run's root lives in /var/tmp, in a mount
 # and PID namespace of its own: whatever way the run ends (Ctrl-C and SIGTERM included), its
 # mounts and every process started in it end with it, and the folder is then removed.
@@ -206,8 +205,9 @@ make_root() {
         bash "$ROOT/scripts/releases.sh" --provision "$suite" "$base" "$folder" "$commit"
 }
 
-# The cached provisioned root of SUITE, keyed by its packages and its archive's dates; the
-# suite's older roots, unless a run still uses them, go. Sets LOWER.
+# The cached provisioned root of SUITE, keyed by its packages and its archive's dates. Each use
+# stamps it; the suite's roots that no run has used for a day go, unless a run still uses them
+# (another clone, with other package lists, may be using its own). Sets LOWER.
 provisioned_root() {
     local suite=$1 key old
     key=$( (cat "$ROOT/scripts/packages.sh"; suite_packages "$suite"; archive_dates "$suite") |
@@ -217,11 +217,13 @@ provisioned_root() {
         echo "Making a $suite root: its packages and the README's run command (minutes, once)"
     fi
     CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$LOWER" make_root "$suite" "$BASE" "$COMMIT" || return 1
-    [ "${NEWTON_SCOPE:-}" != roots ] || return 0
-    for old in "$CACHE/releases/$suite-root-"*; do
-        case "$old" in "$LOWER" | "$LOWER".* | *.lock | *.making.*) continue ;; esac
-        flock -n -x "$old.lock" rm -rf --one-file-system "$old" && rm -f "$old.lock" || true
-    done
+    touch "$LOWER.lock"
+    local stamp
+    while read -r stamp; do
+        old=${stamp%.lock}
+        [ "$old" != "$LOWER" ] || continue
+        flock -n -x "$stamp" rm -rf --one-file-system "$old" && rm -f "$stamp" || true
+    done < <(find "$CACHE/releases" -maxdepth 1 -name "$suite-root-*.lock" -mtime +0)
 }
 
 # A fresh copy of SUITE's root in its own namespaces; the folder is removed once they are gone.
