@@ -156,43 +156,12 @@ CProcess::Env CCompositorDesktop::Environment() const {
 }
 
 bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
-    const double end = Seconds() + timeoutSeconds;
-    // The window is there once two shots in a row show its top row in the same place: a desktop
-    // may still be placing it, or showing the last run's window as it fades out.
-    CImage image;
-    int seen = 0;
-    while (Seconds() < end) {
-        int left = 0, top = 0;
-        if (Shot(image) && FindPictureTop(image, left, top)) {
-            seen = seen > 0 && left == pictureLeft && top == pictureTop ? seen + 1 : 1;
-            pictureLeft = left;
-            pictureTop = top;
-            if (seen == 2)
-                return true;
-        } else {
-            seen = 0;
-        }
-        Pause();
-    }
-    return false;
+    return place.WaitUntilSteady([this](CImage& image) { return Shot(image); }, timeoutSeconds);
 }
 
 bool CCompositorDesktop::Read(CImage& image) {
     CImage shot;
-    if (!Shot(shot) || shot.width < pictureLeft + kPictureWidth ||
-        shot.height < pictureTop + kPictureHeight) {
-        return false;
-    }
-    image.width = kPictureWidth;
-    image.height = kPictureHeight;
-    image.rgb.clear();
-    for (int y = 0; y < kPictureHeight; y++) {
-        const auto row = shot.rgb.begin() + (pictureTop + y) * shot.width + pictureLeft;
-        image.rgb.insert(image.rgb.end(), row, row + kPictureWidth);
-    }
-    // The first row is drawn before the window was taken: where it is not, the window is gone
-    // and the shot shows what lay under it.
-    return RowIsProgramDrawn(image, 0);
+    return Shot(shot) && place.Cut(shot, image);
 }
 
 bool CCompositorDesktop::Shot(CImage& image) {

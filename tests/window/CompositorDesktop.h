@@ -79,6 +79,5 @@ class CCompositorDesktop : public CDesktop {
     std::string busAddress;
     std::string xDisplay;
     std::string xAuthority;
-    int pictureLeft = 0;
-    int pictureTop = 0;
+    CPicturePlace place;
 };

@@ -18,6 +18,8 @@
 #include "WindowManagerDesktop.h"
 #include "WineDesktop.h"
 #include "XvfbDesktop.h"
+#include "fractal/Newton.h"
+#include "harness/Clock.h"
 #include "harness/ExpectedImage.h"
 
 bool CDesktop::WaitComplete(CImage& image, double timeoutSeconds) {
@@ -114,6 +116,51 @@ bool FindPictureTop(const CImage& shot, int& left, int& top) {
         }
     }
     return false;
+}
+
+bool CPicturePlace::WaitUntilSteady(const std::function<bool(CImage&)>& shot,
+                                    double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    CImage image;
+    int seen = 0;
+    while (Seconds() < end) {
+        int x = 0, y = 0;
+        if (shot(image) && FindPictureTop(image, x, y)) {
+            seen = seen > 0 && x == left && y == top ? seen + 1 : 1;
+            left = x;
+            top = y;
+            if (seen == 2)
+                return true;
+        } else {
+            seen = 0;
+        }
+        Pause();
+    }
+    return false;
+}
+
+bool CPicturePlace::Cut(const CImage& shot, CImage& image) const {
+    if (shot.width < left + kPictureWidth || shot.height < top + kPictureHeight)
+        return false;
+    image.width = kPictureWidth;
+    image.height = kPictureHeight;
+    image.rgb.clear();
+    for (int y = 0; y < kPictureHeight; y++) {
+        const auto row = shot.rgb.begin() + (top + y) * shot.width + left;
+        image.rgb.insert(image.rgb.end(), row, row + kPictureWidth);
+    }
+    return RowIsProgramDrawn(image, 0);
+}
+
+CProcess::Env HeadlessWlrootsEnvironment(const std::string& runtimeDir) {
+    // Fontconfig wants a cache folder that the compositor's user may write to.
+    return {{"XDG_RUNTIME_DIR", runtimeDir},
+            {"XDG_CACHE_HOME", runtimeDir},
+            {"WLR_BACKENDS", std::string("headless")},
+            {"WLR_LIBINPUT_NO_DEVICES", std::string("1")},
+            {"WLR_RENDERER", std::string("pixman")},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"DISPLAY", std::nullopt}};
 }
 
 bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& env,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,24 @@ bool IsProgramDrawn(const uint32_t* row, int width);
 // or of a framed window; false when it is nowhere. Only that row, not any row of the picture's
 // colours, places it: black is one of them.
 bool FindPictureTop(const CImage& shot, int& left, int& top);
+// Where the picture lies in a desktop's shots of its screen or window, which a desktop reads back
+// from: found once two shots in a row show its top row in the same place (a desktop may still be
+// placing the window, fading it in, or showing the last run's window as it fades out).
+struct CPicturePlace {
+    int left = 0;
+    int top = 0;
+
+    // Takes shots until the picture is placed, for up to timeoutSeconds; false when it is not.
+    bool WaitUntilSteady(const std::function<bool(CImage&)>& shot, double timeoutSeconds);
+    // The picture as shot shows it there; false where the shot does not reach it, or where its
+    // first row, drawn before the window was found, is not the program's: the window is gone.
+    bool Cut(const CImage& shot, CImage& image) const;
+};
+
+// The environment of a headless wlroots compositor (sway, labwc) with its runtime folder: no
+// GPU (pixman), no input devices, and no display of the tests' own.
+CProcess::Env HeadlessWlrootsEnvironment(const std::string& runtimeDir);
+
 // Reads a binary PPM into image; false when it is none.
 bool ParsePpm(const std::string& ppm, CImage& image);
 // Runs command, waits up to timeoutSeconds, and reads the binary PPM it writes on standard output

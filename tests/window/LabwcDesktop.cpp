@@ -34,15 +34,9 @@ bool CLabwcDesktop::Start() {
     std::ofstream(autostart) << "echo \"$DISPLAY\" >" << runtimeDir << "/display\n";
     if (error || !sessionDir.Own(config) || !sessionDir.Own(autostart))
         return false;
-    if (!labwc.Start(AsDesktopUser({"labwc", "-C", config}),
-                     {{"XDG_RUNTIME_DIR", runtimeDir},
-                      {"XDG_CACHE_HOME", runtimeDir},
-                      {"HOME", runtimeDir},
-                      {"WLR_BACKENDS", std::string("headless")},
-                      {"WLR_LIBINPUT_NO_DEVICES", std::string("1")},
-                      {"WLR_RENDERER", std::string("pixman")},
-                      {"WAYLAND_DISPLAY", std::nullopt},
-                      {"DISPLAY", std::nullopt}})) {
+    CProcess::Env environment = HeadlessWlrootsEnvironment(runtimeDir);
+    environment["HOME"] = runtimeDir;
+    if (!labwc.Start(AsDesktopUser({"labwc", "-C", config}), environment)) {
         return false;
     }
     const double end = Seconds() + 30;
@@ -105,42 +99,13 @@ bool CLabwcDesktop::Shot(CImage& image) {
 }
 
 bool CLabwcDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
-    // The window is there once two shots in a row show its top row in the same place: labwc may
-    // still be placing it.
-    const double end = Seconds() + timeoutSeconds;
-    CImage shot;
-    int seen = 0;
-    while (Seconds() < end) {
-        int left = 0, top = 0;
-        if (Shot(shot) && FindPictureTop(shot, left, top)) {
-            seen = seen > 0 && left == pictureLeft && top == pictureTop ? seen + 1 : 1;
-            pictureLeft = left;
-            pictureTop = top;
-            if (seen == 2)
-                return true;
-        } else {
-            seen = 0;
-        }
-        Pause();
-    }
-    return false;
+    // labwc may still be placing the window.
+    return place.WaitUntilSteady([this](CImage& shot) { return Shot(shot); }, timeoutSeconds);
 }
 
 bool CLabwcDesktop::Read(CImage& image) {
     CImage shot;
-    if (!Shot(shot) || shot.width < pictureLeft + kPictureWidth ||
-        shot.height < pictureTop + kPictureHeight) {
-        return false;
-    }
-    image.width = kPictureWidth;
-    image.height = kPictureHeight;
-    image.rgb.clear();
-    for (int y = 0; y < kPictureHeight; y++) {
-        const auto row = shot.rgb.begin() + (pictureTop + y) * shot.width + pictureLeft;
-        image.rgb.insert(image.rgb.end(), row, row + kPictureWidth);
-    }
-    // The first row is drawn before the window was taken: where it is not, the window is gone.
-    return RowIsProgramDrawn(image, 0);
+    return Shot(shot) && place.Cut(shot, image);
 }
 
 bool CLabwcDesktop::Close(double& sent) {
@@ -151,22 +116,22 @@ bool CLabwcDesktop::Close(double& sent) {
 
 bool CLabwcDesktop::ReadTitleBar(std::string& title, CImage& bar) {
     CImage shot;
-    if (!Shot(shot) || pictureTop == 0)
+    if (!Shot(shot) || place.top == 0)
         return false;
     // The bar is what lies just above the picture, up to where the screen's background shows
     // (the colour of its top-left corner, where no window is).
     const uint32_t background = shot.At(0, 0);
-    int top = pictureTop;
-    while (top > 0 && shot.At(pictureLeft + kPictureWidth / 2, top - 1) != background)
+    int top = place.top;
+    while (top > 0 && shot.At(place.left + kPictureWidth / 2, top - 1) != background)
         top--;
-    if (top == pictureTop)
+    if (top == place.top)
         return false;
     bar.width = kPictureWidth;
-    bar.height = pictureTop - top;
+    bar.height = place.top - top;
     bar.rgb.clear();
-    for (int y = top; y < pictureTop; y++) {
+    for (int y = top; y < place.top; y++) {
         for (int x = 0; x < kPictureWidth; x++)
-            bar.rgb.push_back(shot.At(pictureLeft + x, y));
+            bar.rgb.push_back(shot.At(place.left + x, y));
     }
     // The window list's title, matched whole: a window list that knows no such window, or only
     // a part of the title, gives none.

@@ -38,6 +38,5 @@ class CLabwcDesktop : public CDesktop {
     CProcess labwc;
     std::string runtimeDir;
     std::string socket;  // the Wayland display, e.g. wayland-0
-    int pictureLeft = 0;
-    int pictureTop = 0;
+    CPicturePlace place;
 };

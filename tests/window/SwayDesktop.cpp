@@ -26,15 +26,8 @@ bool CSwayDesktop::Start() {
     const std::string config = runtimeDir + "/sway.conf";
     if (!CopyFile(NEWTON_SWAY_CONFIG, config) || !session.Own(config))
         return false;
-    // Fontconfig wants a cache folder that sway's user may write to.
     if (!sway.Start(AsDesktopUser({"sway", "-c", config}),
-                    {{"XDG_RUNTIME_DIR", runtimeDir},
-                     {"XDG_CACHE_HOME", runtimeDir},
-                     {"WLR_BACKENDS", std::string("headless")},
-                     {"WLR_LIBINPUT_NO_DEVICES", std::string("1")},
-                     {"WLR_RENDERER", std::string("pixman")},
-                     {"WAYLAND_DISPLAY", std::nullopt},
-                     {"DISPLAY", std::nullopt}})) {
+                    HeadlessWlrootsEnvironment(runtimeDir))) {
         return false;
     }
     // The display socket is not always wayland-0: read it off the runtime folder.

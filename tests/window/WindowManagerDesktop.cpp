@@ -45,24 +45,9 @@ bool CWindowManagerDesktop::WaitForDrawn(const CProcess& program, double timeout
         return true;
     // The compositor shows the window where it draws it, which may lie a pixel off the window's
     // X position, and fades it in; the window manager may still move it into place (kwin_x11 6
-    // does, after the first frames). The window is there once two reads of the screen in a row
-    // show its top row in the same place.
-    CImage screen;
-    int seen = 0;
-    while (Seconds() < end) {
-        int left = 0, top = 0;
-        if (Client().ReadScreen(screen) && FindPictureTop(screen, left, top)) {
-            seen = seen > 0 && left == pictureLeft && top == pictureTop ? seen + 1 : 1;
-            pictureLeft = left;
-            pictureTop = top;
-            if (seen == 2)
-                return true;
-        } else {
-            seen = 0;
-        }
-        Pause();
-    }
-    return false;
+    // does, after the first frames).
+    return place.WaitUntilSteady([this](CImage& screen) { return Client().ReadScreen(screen); },
+                                 end - Seconds());
 }
 
 bool CWindowManagerDesktop::Read(CImage& image) {
@@ -71,7 +56,7 @@ bool CWindowManagerDesktop::Read(CImage& image) {
     // What the screen shows there, while the program's window is still there to be shown.
     int width = 0, height = 0;
     return Client().Size(ProgramWindow(), width, height) &&
-           Client().ReadScreen(pictureLeft, pictureTop, kPictureWidth, kPictureHeight, image);
+           Client().ReadScreen(place.left, place.top, kPictureWidth, kPictureHeight, image);
 }
 
 bool CWindowManagerDesktop::Close(double& sent) {

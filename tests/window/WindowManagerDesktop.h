@@ -39,6 +39,5 @@ class CWindowManagerDesktop : public CXvfbDesktop {
     CSessionDir session;
     CProcess wm;
     // Where the screen shows the picture's top-left pixel.
-    int pictureLeft = 0;
-    int pictureTop = 0;
+    CPicturePlace place;
 };
