@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Measures the real program on each desktop, RUNS times (default 5), the desktops taking turns:
-# the Linux binary on X11 (Xvfb), Wayland (headless sway) and GNOME and KDE Plasma (each on X11,
-# on Wayland and through XWayland, where installed), the Windows executable under Wine
-# when scripts/windows.sh has built one, the page in Chromium, Firefox and WebKit (those that are
-# installed) when scripts/web.sh has built it, and with FOREIGN=1 the arm64 build under qemu-user
-# on Xvfb when scripts/cross.sh arm64 window has built it. Each run starts its own display
+# Measures the real program on each desktop of the table of desktops that this Debian release
+# runs, RUNS times (default 5), the desktops taking turns: the Linux binary on X11 (Xvfb),
+# Wayland (headless sway) and the desktops users run (GNOME, KDE Plasma, Cinnamon, Xfce, labwc)
+# where installed, the Windows executable under Wine when scripts/windows.sh has built one, the
+# page in Chromium, Firefox and WebKit (those that are installed) when scripts/web.sh has built
+# it, and with FOREIGN=1 the arm64 build under qemu-user when scripts/cross.sh arm64 window has
+# built it. Each run starts its own display
 # server; bench/DesktopMeasure.cpp says what the three figures are. Prints every run, then the
 # median, minimum and maximum of each figure per desktop, and the drawing against a bare loop of
 # presents on each native desktop. Needs a release build.
@@ -15,14 +16,17 @@ RUNS=${RUNS:-5}
 IDLE_SECONDS=${IDLE_SECONDS:-5}
 measure="$ROOT/build/release/bench/desktop_measure"
 program="$ROOT/build/release/newton-fractal"
-# Each desktop of the table of desktops whose display server or window manager is installed:
+# Each desktop of the table of desktops that this release runs and whose display server or window
+# manager is installed:
 # this build's program on the native ones, the Windows executable under Wine when
 # scripts/windows.sh has built one, and with FOREIGN=1 the build that scripts/cross.sh arm64
 # window has made and named in its emulated.env (emulated, one drawing takes minutes).
+# Only the rows that this release runs: not those where the program is not proven yet.
 declare -A programs=()
 desktops=()
+runs_here=" $(for label in window desktop wine foreign; do release_desktops $label; done | xargs) "
 while read -r desktop kind tool; do
-    command -v "$tool" >/dev/null || continue
+    [[ "$runs_here" == *" $desktop "* ]] && command -v "$tool" >/dev/null || continue
     case $kind in
     windows) programs[$desktop]="$ROOT/build/windows/newton-fractal.exe" ;;
     foreign)

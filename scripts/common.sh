@@ -384,11 +384,11 @@ release_codename() {
     (. /etc/os-release && echo "${VERSION_CODENAME:-}")
 }
 
-# The names of the desktops of the table with ctest label LABEL that this release has; fails,
-# with a line that says so, on a release that the table does not know.
+# The names of the desktops of the table with ctest label LABEL that this release (or RELEASE)
+# has; fails, with a line that says so, on a release that the table does not know.
 release_desktops() {
-    local label=$1 release
-    release=$(release_codename)
+    local label=$1 release=${2:-}
+    [ -n "$release" ] || release=$(release_codename)
     awk -v r="$release" '!/^#/ && NF { n = split($3, rs, ","); for (i = 1; i <= n; i++) { sub(/[?]$/, "", rs[i]); known[rs[i]] = 1 } }
         END { exit !(r in known) }' "$DESKTOP_TABLE" || {
         echo "FAIL: the table of desktops knows no release \"$release\"; add it to $DESKTOP_TABLE" >&2

@@ -7,8 +7,9 @@
 #                                        pixel format test there proves that SDL reads the
 #                                        picture's colours right on the other byte order
 #   bash scripts/cross.sh arm64          the same on arm64 (Raspberry Pi 4 and 5, ARM laptops)
-#   bash scripts/cross.sh arm64 window   then the arm64 program itself on the host's Xvfb,
-#                                        through the real-window tests
+#   bash scripts/cross.sh arm64 window   then the arm64 program itself, through the real-window
+#                                        tests, on the desktops of the table of desktops that
+#                                        run it on this release (label foreign)
 #   bash scripts/cross.sh arm64 package  then build/arm64/newton-fractal_<version>_arm64.deb,
 #                                        its dependencies computed for arm64, checked by lintian
 set -euo pipefail
@@ -28,8 +29,9 @@ export APT_ARCH=$arch
 need_packages cmake make "g++-$triplet" qemu-user dpkg-dev
 
 # The packages the build links and runs with, unpacked into one folder: libSDL2, the C++ runtime
-# and what they load, GoogleTest, and SDL's headers; on arm64 also Mesa's OpenGL, which SDL
-# loads at run time, for the program's real window. Sets TARGET_ROOT.
+# and what they load, GoogleTest, and SDL's headers; on arm64 also Mesa's OpenGL and EGL, which
+# SDL loads at run time for the program's real window (GLX on X11, EGL on Wayland). Sets
+# TARGET_ROOT.
 target_root() {
     private_apt_update
     local sdl gtest packages=(libsdl2-2.0-0 libstdc++6 libgtest-dev)
@@ -37,8 +39,8 @@ target_root() {
     gtest=$(candidate_version libgtest-dev)
     TARGET_ROOT="$CACHE/$arch-root-sdl2-$sdl-gtest-$gtest"
     if [ "$arch" = arm64 ]; then
-        packages+=(libgl1 libglx-mesa0 libgl1-mesa-dri)
-        TARGET_ROOT+="-mesa-$(candidate_version libgl1-mesa-dri)"
+        packages+=(libgl1 libglx-mesa0 libegl1 libegl-mesa0 libgl1-mesa-dri)
+        TARGET_ROOT+="-mesa-gl-egl-$(candidate_version libgl1-mesa-dri)"
     fi
     [ -d "$TARGET_ROOT" ] || echo "Unpacking Debian's $arch packages: ${packages[*]}"
     cache_entry "$TARGET_ROOT" unpack_packages "${packages[@]}" --bare libsdl2-dev
@@ -52,13 +54,17 @@ run_ctest --preset "$arch"
 for step in "$@"; do
     case "$step" in
     window)
-        # The host's real-window tests, with this build's program run under qemu-user.
-        # What it runs is named for that one ctest run, and written down for bench/measure.sh.
+        # The real-window tests, with this build's program run under qemu-user, on this
+        # release's desktops for it. What it runs is named for that one ctest run, and written
+        # down for bench/measure.sh.
         need_packages "${RUN_PACKAGES[@]}"
+        desktops=$(release_desktops foreign)
+        [ -n "$desktops" ] || { echo "FAIL: no desktop runs the $arch build on this release" >&2; exit 1; }
         build_preset release
         printf 'NEWTON_FOREIGN_PROGRAM=%q\nNEWTON_FOREIGN_ROOT=%q\nNEWTON_FOREIGN_EMULATOR=%q\n' \
             "$ROOT/build/$arch/newton-fractal" "$TARGET_ROOT" "$qemu" >"$ROOT/build/$arch/emulated.env"
-        (set -a && source "$ROOT/build/$arch/emulated.env" && run_ctest --preset release -L foreign)
+        (set -a && source "$ROOT/build/$arch/emulated.env" &&
+            run_ctest --preset release -L foreign -R "^window_($(echo $desktops | tr ' -' '|_'))\$")
         ;;
     package)
         # dpkg-shlibdeps reads the unpacked packages' symbols files (gathered by

@@ -44,9 +44,13 @@ suite_scope() {
 # The packages that SUITE's root is provisioned with: those of its whole test command.
 suite_packages() {
     local packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}")
-    [ "$1" != "$ONCE" ] ||
+    if [ "$1" = "$ONCE" ]; then
         packages+=("${CROSS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
                    "${BROWSER_PACKAGES[@]}")
+    elif [ -n "$(release_desktops foreign "$1" 2>/dev/null)" ]; then
+        # The arm64 build on the release's desktops for it (scripts/cross.sh arm64 window).
+        packages+=(g++-aarch64-linux-gnu qemu-user)
+    fi
     echo "${packages[@]}"
 }
 

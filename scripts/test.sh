@@ -3,15 +3,17 @@
 # scripts/releases.sh): on the machine it installs only mmdebstrap, which makes the roots; no test
 # may be skipped.
 #   bash scripts/test.sh           everything: in each release's root (Debian 12, 13 and testing)
-#                                  the README's run command, the release build in full and the
-#                                  desktops of the table of desktops that the release has; in
+#                                  the README's run command, the release build in full, the
+#                                  desktops of the table of desktops that the release has and
+#                                  the arm64 build under qemu-user on those that run it; in
 #                                  Debian 12's root also the sanitizer and Clang builds on the
 #                                  unit and SDL-layer tests and one real-window picture, Clang with
 #                                  -ffast-math, GCC and Clang with -Ofast on the unit tests, the
-#                                  project taken in by another one, big-endian s390x and arm64
-#                                  under qemu-user, the Windows build under Wine, the page in
-#                                  Chromium, Firefox and WebKit, and the benchmarks once; then a
-#                                  release run that fails inside its root must leave nothing behind
+#                                  project taken in by another one, big-endian s390x under
+#                                  qemu-user, arm64's package, the Windows build under Wine, the
+#                                  page in Chromium, Firefox and WebKit, and the benchmarks once;
+#                                  then a release run that fails inside its root must leave
+#                                  nothing behind
 #   bash scripts/test.sh desktops  in each root the release build and its desktops only
 #   bash scripts/test.sh release   in each root the release build and its tests only (unit, SDL
 #                                  layer, X11, Wayland, install)
@@ -70,6 +72,8 @@ need_packages "${DESKTOP_PACKAGES[@]}"
 need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
 rm -f build/release/sdl-seen-*.txt
 run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' -' '|_'))\$"
+# The arm64 build on the desktops that run it on this release, under qemu-user.
+[ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
 cat build/release/sdl-seen-*.txt
 [ "$scope" != desktops ] || { clone_as_found; exit 0; }
 
@@ -97,10 +101,10 @@ cmake -S tests/subproject -B "$subproject" -DNEWTON_WERROR=ON >"$subproject.log"
 run_ctest --test-dir "$subproject"
 
 # Other architectures, cross-built and run under qemu-user: big-endian s390x (the colours as SDL
-# reads them on the other byte order), and arm64 with the real program on the host's Xvfb and
-# its Debian package.
+# reads them on the other byte order), and arm64's Debian package (its program ran with the
+# desktops above).
 bash scripts/cross.sh s390x
-bash scripts/cross.sh arm64 window package
+bash scripts/cross.sh arm64 package
 
 # The Windows build: cross-built, packed, and tested under Wine, where the table of desktops says
 # that the release has Wine.

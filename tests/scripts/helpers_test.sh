@@ -83,5 +83,7 @@ for case in "bookworm:plain older newer//" "trixie:plain/older/newer" "forky:pla
     [ "$seen" = "${case#*:}" ] || fail "${case%%:*}: run/lacks/unproven $seen, not ${case#*:}"
 done
 desktops_of sid >/dev/null 2>&1 && fail "a release that the table does not know passed"
+named=$(DESKTOP_TABLE=$tmp/desktops.txt release_desktops window trixie | xargs)
+[ "$named" = other ] || fail "the rows of a release named, not the machine's: $named, not other"
 
 echo "ok: cache entries, apt's lock, empty test selections, the releases of the table of desktops"

@@ -191,38 +191,48 @@ bool ParsePpm(const std::string& ppm, CImage& image) {
     return true;
 }
 
+namespace {
+
+std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
+    using Through = CCompositorDesktop::Through;
+    const Through through = row.program == "xwayland"  ? Through::XWayland
+                            : row.program == "session" ? Through::Session
+                                                       : Through::Wayland;
+    if (row.kind == "xvfb")
+        return std::make_unique<CXvfbDesktop>();
+    if (row.kind == "sway")
+        return std::make_unique<CSwayDesktop>();
+    if (row.kind == "labwc")
+        return std::make_unique<CLabwcDesktop>(row.program == "session");
+    if (row.kind == "wine")
+        return std::make_unique<CWineDesktop>();
+    if (row.kind == "window-manager") {
+        // KDE Plasma's close button is clicked; elsewhere the window list's close is sent (mutter
+        // lost clicks on its close button now and then while a window was new). Where a cover
+        // is laid, the screen is read.
+        const bool kwin = row.start.front() == "kwin_x11";
+        return std::make_unique<CWindowManagerDesktop>(
+            row.start,
+            kwin ? CWindowManagerDesktop::CloseBy::Button
+                 : CWindowManagerDesktop::CloseBy::WindowList,
+            row.Can("cover"));
+    }
+    if (row.kind == "gnome-shell")
+        return std::make_unique<CGnomeShellDesktop>(through, row.start);
+    if (row.kind == "kwin-wayland")
+        return std::make_unique<CKWinWaylandDesktop>(through, row.start);
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
     const SDesktopRow* row = FindDesktopRow(name);
     if (row == nullptr)
         return nullptr;
-    using Through = CCompositorDesktop::Through;
-    const Through through = row->program == "xwayland"  ? Through::XWayland
-                            : row->program == "session" ? Through::Session
-                                                        : Through::Wayland;
-    if (row->kind == "xvfb")
-        return std::make_unique<CXvfbDesktop>();
-    if (row->kind == "sway")
-        return std::make_unique<CSwayDesktop>();
-    if (row->kind == "labwc")
-        return std::make_unique<CLabwcDesktop>(row->program == "session");
-    if (row->kind == "wine")
-        return std::make_unique<CWineDesktop>();
-    if (row->kind == "qemu-user")
-        return std::make_unique<CQemuUserDesktop>();
-    if (row->kind == "window-manager") {
-        // KDE Plasma's close button is clicked; elsewhere the window list's close is sent (mutter
-        // lost clicks on its close button now and then while a window was new). Where a cover
-        // is laid, the screen is read.
-        const bool kwin = row->start.front() == "kwin_x11";
-        return std::make_unique<CWindowManagerDesktop>(
-            row->start,
-            kwin ? CWindowManagerDesktop::CloseBy::Button
-                 : CWindowManagerDesktop::CloseBy::WindowList,
-            row->Can("cover"));
-    }
-    if (row->kind == "gnome-shell")
-        return std::make_unique<CGnomeShellDesktop>(through, row->start);
-    if (row->kind == "kwin-wayland")
-        return std::make_unique<CKWinWaylandDesktop>(through, row->start);
-    return nullptr;
+    std::unique_ptr<CDesktop> desktop = MakeDesktopOfKind(*row);
+    // Another architecture's build runs under qemu-user on its desktop.
+    if (desktop && row->program == "foreign")
+        return std::make_unique<CQemuUserDesktop>(std::move(desktop));
+    return desktop;
 }

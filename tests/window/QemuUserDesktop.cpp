@@ -19,9 +19,13 @@ std::string CQemuUserDesktop::Missing() const {
         return "an emulator (NEWTON_FOREIGN_EMULATOR)";
     if (access(Variable("NEWTON_FOREIGN_ROOT").c_str(), R_OK) != 0)
         return "the packages' root (NEWTON_FOREIGN_ROOT)";
-    return FirstMissing({emulator});
+    const std::string missing = FirstMissing({emulator});
+    return missing.empty() ? desktop->Missing() : missing;
 }
 
 std::vector<std::string> CQemuUserDesktop::Command(const std::string& program) const {
-    return {Variable("NEWTON_FOREIGN_EMULATOR"), "-L", Variable("NEWTON_FOREIGN_ROOT"), program};
+    std::vector<std::string> command = desktop->Command(program);
+    command.insert(command.begin(),
+                   {Variable("NEWTON_FOREIGN_EMULATOR"), "-L", Variable("NEWTON_FOREIGN_ROOT")});
+    return command;
 }
