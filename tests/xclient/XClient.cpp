@@ -36,26 +36,10 @@ std::string CXClient::Title(Window window) {
 }
 
 Window CXClient::Find(const std::string& title) {
-    // Under a window manager only a window that it manages counts: mutter 48 draws frames in a
-    // client of its own, which carry the title and may outlive their window.
-    return FindBelow(DefaultRootWindow(display), title, HasWindowManager());
+    return FindBelow(DefaultRootWindow(display), title);
 }
 
-bool CXClient::IsManaged(Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom state = XInternAtom(display, "WM_STATE", False);
-    const bool managed = XGetWindowProperty(display, window, state, 0, 1, False, AnyPropertyType,
-                                            &type, &format, &count, &after, &data) == Success &&
-                         type != None;
-    if (data != nullptr)
-        XFree(data);
-    return managed;
-}
-
-Window CXClient::FindBelow(Window parent, const std::string& title, bool managedOnly) {
+Window CXClient::FindBelow(Window parent, const std::string& title) {
     Window root, above;
     Window* children = nullptr;
     unsigned count = 0;
@@ -70,8 +54,8 @@ Window CXClient::FindBelow(Window parent, const std::string& title, bool managed
         }
         // A window manager's frame may carry its window's title too (mutter 44 and later): the
         // program's window is then the one inside it.
-        found = FindBelow(children[i], title, managedOnly);
-        if (found == 0 && Title(children[i]) == title && (!managedOnly || IsManaged(children[i])))
+        found = FindBelow(children[i], title);
+        if (found == 0 && Title(children[i]) == title)
             found = children[i];
     }
     if (children != nullptr)

@@ -19,9 +19,8 @@ class CXClient {
 
     bool IsOpen() const { return display != nullptr; }
 
-    // A viewable window with this title, or 0; under a window manager, one that it manages.
-    // Window managers put a program's window inside a frame of their own, so the whole tree is
-    // searched.
+    // A viewable window with this title, or 0. Window managers put a program's window inside a
+    // frame of their own, so the whole tree is searched.
     Window Find(const std::string& title);
     // Polls for such a window for up to timeoutSeconds; 0 when none showed.
     Window WaitFor(const std::string& title, double timeoutSeconds);
@@ -65,9 +64,7 @@ class CXClient {
     void Unmap(Window cover);
 
   private:
-    Window FindBelow(Window parent, const std::string& title, bool managedOnly);
-    // Whether a window manager manages window: it has set its WM_STATE.
-    bool IsManaged(Window window);
+    Window FindBelow(Window parent, const std::string& title);
     // Sends a 32-bit client message about window, with two data words, to target.
     bool SendMessage(Window target, Window window, const char* type, long first, long second,
                      long mask);
