@@ -169,12 +169,12 @@ package_version() {
     dpkg-query -W -f='${Version}\n' "$1" | head -n 1
 }
 
-# apt's options for sources, lists and downloads of the scripts' own under $CACHE/apt: the
-# suites the machine installs from, as binary and source entries, for the architecture APT_ARCH
-# (the machine's own by default), and no installed packages. The machine's apt configuration and
-# lists are left as they are.
+# apt's options for sources, lists and downloads of the scripts' own under $CACHE/apt, one set
+# per release (roots of several releases share the cache): the suites the machine installs from,
+# as binary and source entries, for the architecture APT_ARCH (the machine's own by default),
+# and no installed packages. The machine's apt configuration and lists are left as they are.
 private_apt_options() {
-    local dir="$CACHE/apt/${APT_ARCH:-native}"
+    local dir="$CACHE/apt/$(release_codename)-${APT_ARCH:-native}"
     PRIVATE_APT_DIR=$dir
     PRIVATE_APT=(-o "Dir::Etc::SourceList=$dir/sources.list"
                  -o "Dir::Etc::SourceParts=$dir/sources.list.d"
