@@ -62,12 +62,13 @@ class CCompositorDesktop : public CDesktop {
   private:
     bool StartBus();
     bool WaitForXWayland(double timeoutSeconds);
-    // A connection to XWayland with its cookie.
-    std::unique_ptr<CXClient> XWaylandClient() const;
     // The focused window as the desktop reads it, frame and all where it gives that.
     bool Shot(CImage& image);
 
   protected:
+    // A connection to XWayland with its cookie.
+    std::unique_ptr<CXClient> XWaylandClient() const;
+
     const Through through;
 
   private:

@@ -5,15 +5,12 @@
 // GNOME on Wayland: GNOME Shell headless on a virtual monitor. It needs a system bus, and gets a
 // private one on which nothing can be started. GNOME Shell's screenshot service reads the
 // focused window back (the whole screen for its title bar and for X windows) and its introspection
-// tells the title; the overview it starts in is left through its own property, and Alt+F4
-// reaches it through mutter's remote-desktop service.
+// tells the title; the overview it starts in is left through its own property. Alt+F4 reaches
+// it through mutter's remote-desktop service; an X window is closed as the window list closes it.
 class CGnomeShellDesktop : public CCompositorDesktop {
   public:
     using CCompositorDesktop::CCompositorDesktop;
-    bool Close(double& sent) override {
-        sent = Seconds();
-        return Ask({"gnome-keys", kAlt, kF4});
-    }
+    bool Close(double& sent) override;
 
   protected:
     std::vector<std::string> Tools() const override { return {"gnome-shell", "Xwayland"}; }

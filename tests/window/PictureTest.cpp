@@ -1,5 +1,6 @@
-// The picture on every desktop: complete and equal to the computed one in every pixel, and drawn
-// row by row from the top.
+// The picture on every desktop: drawn row by row from the top, and once complete equal to the
+// computed one in every pixel. One run of the program shows both: each read compares every
+// drawn row with the computed picture, so the last read, with every row drawn, is the whole.
 
 #include <array>
 #include <chrono>
@@ -13,22 +14,7 @@ namespace {
 
 using Picture = ProgramOnDesktop;
 
-TEST_P(Picture, FinishedPictureIsTheComputedOneAndCloseEndsTheRun) {
-    CImage image;
-    ASSERT_TRUE(desktop->WaitComplete(image, Scaled(kDrawTimeout)));
-    ASSERT_EQ(image.width, kPictureWidth);
-    ASSERT_EQ(image.height, kPictureHeight);
-    std::array<long, 4> counts{};
-    for (uint32_t pixel : image.rgb) {
-        for (int c = 0; c < 4; c++)
-            counts[c] += pixel == kRgb[c];
-    }
-    EXPECT_EQ(Differing(image), 0);
-    EXPECT_EQ(counts, (std::array<long, 4>{226210, 347201, 348188, 1}));
-    CloseAndExpectCleanEnd();
-}
-
-TEST_P(Picture, GrowsFromTheTop) {
+TEST_P(Picture, GrowsFromTheTopToTheComputedPictureAndCloseEndsTheRun) {
     CImage image;
     int partial = 0;
     int last = 0;
@@ -38,10 +24,20 @@ TEST_P(Picture, GrowsFromTheTop) {
         EXPECT_GE(drawn, last) << "rows disappeared";
         partial += drawn > 0 && drawn < kPictureHeight;
         last = drawn;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (last < kPictureHeight)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(last, kPictureHeight);
+    ASSERT_EQ(last, kPictureHeight) << "the picture was not completed in time";
     EXPECT_GT(partial, 0) << "no readback caught the picture half drawn";
+    ASSERT_EQ(image.width, kPictureWidth);
+    ASSERT_EQ(image.height, kPictureHeight);
+    std::array<long, 4> counts{};
+    for (uint32_t pixel : image.rgb) {
+        for (int c = 0; c < 4; c++)
+            counts[c] += pixel == kRgb[c];
+    }
+    EXPECT_EQ(Differing(image), 0);
+    EXPECT_EQ(counts, (std::array<long, 4>{226210, 347201, 348188, 1}));
     CloseAndExpectCleanEnd();
 }
 
