@@ -1,6 +1,10 @@
 #include "harness/Image.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "harness/Clock.h"
+#include "harness/ExpectedImage.h"
 
 bool CImage::RowIsBlack(int y) const {
     for (int x = 0; x < width; x++) {
@@ -16,6 +20,20 @@ bool CImage::HasBlack(int y) const {
             return true;
     }
     return false;
+}
+
+bool IsProgramDrawn(const uint32_t* row, int width) {
+    bool black = true;
+    for (int x = 0; x < width; x++) {
+        if (std::find(std::begin(kRgb), std::end(kRgb), row[x]) == std::end(kRgb))
+            return false;
+        black = black && row[x] == 0;
+    }
+    return !black;
+}
+
+bool RowIsProgramDrawn(const CImage& image, int y) {
+    return IsProgramDrawn(&image.rgb[static_cast<size_t>(y) * image.width], image.width);
 }
 
 bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds) {

@@ -18,6 +18,12 @@ struct CImage {
     bool HasBlack(int y) const;
 };
 
+// Whether row y of a screen's image is the program's drawing: not all black, and only its four
+// colours (no desktop background or frame).
+bool RowIsProgramDrawn(const CImage& image, int y);
+// The same of width pixels from row on.
+bool IsProgramDrawn(const uint32_t* row, int width);
+
 // Reads with read until the picture is complete, for up to timeoutSeconds; false when a read
 // fails or time runs out.
 bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds);

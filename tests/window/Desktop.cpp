@@ -89,20 +89,6 @@ std::string FindInDir(const std::string& dir, const std::string& prefix, const s
     return "";
 }
 
-bool IsProgramDrawn(const uint32_t* row, int width) {
-    bool black = true;
-    for (int x = 0; x < width; x++) {
-        if (std::find(std::begin(kRgb), std::end(kRgb), row[x]) == std::end(kRgb))
-            return false;
-        black = black && row[x] == 0;
-    }
-    return !black;
-}
-
-bool RowIsProgramDrawn(const CImage& image, int y) {
-    return IsProgramDrawn(&image.rgb[static_cast<size_t>(y) * image.width], image.width);
-}
-
 bool FindPictureTop(const CImage& shot, int& left, int& top) {
     const uint32_t* first = Expected().rgb.data();
     for (int y = 0; y + kPictureHeight <= shot.height; y++) {

@@ -83,12 +83,6 @@ std::vector<std::string> AsDesktopUser(std::vector<std::string> command);
 std::string FindInDir(const std::string& dir, const std::string& prefix, const std::string& suffix,
                       std::filesystem::file_type type);
 
-// Whether row y of a screen's image is the program's drawing: not all black, and only its four
-// colours (no desktop background or frame).
-bool RowIsProgramDrawn(const CImage& image, int y);
-// The same of width pixels from row on.
-bool IsProgramDrawn(const uint32_t* row, int width);
-
 // Finds where the picture's top row, as the program draws it first, lies in a shot of the screen
 // or of a framed window; false when it is nowhere. Only that row, not any row of the picture's
 // colours, places it: black is one of them.

@@ -32,18 +32,6 @@ CProcess::Env CXvfbDesktop::Environment() const {
 }
 
 bool CXvfbDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
-    // The top row must be the program's drawing, not just not black: under mutter 48 the
-    // window's top row showed its frame's grey before the program's first frame.
-    const double end = Seconds() + timeoutSeconds;
-    CImage image;
-    for (;;) {
-        window = x->Find("Newton fractal");
-        if (window != 0 && x->Read(window, image) && RowIsProgramDrawn(image, 0))
-            return true;
-        if (Seconds() > end) {
-            window = 0;
-            return false;
-        }
-        Pause();
-    }
+    window = x->WaitForDrawn("Newton fractal", timeoutSeconds);
+    return window != 0;
 }

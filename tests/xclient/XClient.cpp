@@ -78,7 +78,7 @@ Window CXClient::WaitForDrawn(const std::string& title, double timeoutSeconds) {
     CImage image;
     for (;;) {
         const Window window = Find(title);
-        if (window != 0 && Read(window, image) && !image.RowIsBlack(0))
+        if (window != 0 && Read(window, image) && RowIsProgramDrawn(image, 0))
             return window;
         if (Seconds() > end)
             return 0;

@@ -24,8 +24,10 @@ class CXClient {
     Window Find(const std::string& title);
     // Polls for such a window for up to timeoutSeconds; 0 when none showed.
     Window WaitFor(const std::string& title, double timeoutSeconds);
-    // Like WaitFor, but only a window whose top row is drawn counts. SDL may replace its first
-    // window when it makes the renderer; the one that shows a picture is the one that stays.
+    // Like WaitFor, but only a window whose top row is the program's drawing counts. SDL may
+    // replace its first window when it makes the renderer; the one that shows a picture is the
+    // one that stays. Not just a row that is not black: under mutter 48 the window's top row
+    // showed its frame's grey before the program's first frame.
     Window WaitForDrawn(const std::string& title, double timeoutSeconds);
 
     std::string Title(Window window);
