@@ -72,8 +72,8 @@ int main(int argc, char* argv[]) {
                 argv[0]);
         return 2;
     }
-    std::unique_ptr<CDesktop> desktop = MakeDesktop(argv[1]);
-    if (!desktop || !desktop->Start()) {
+    std::unique_ptr<CDesktop> desktop = StartedDesktop(argv[1]);
+    if (!desktop) {
         fprintf(stderr, "desktop_measure: the %s desktop did not start\n", argv[1]);
         return 1;
     }

@@ -222,3 +222,15 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return std::make_unique<CQemuUserDesktop>(std::move(desktop));
     return desktop;
 }
+
+std::unique_ptr<CDesktop> StartedDesktop(const std::string& name) {
+    for (int attempt = 1; attempt <= 2; attempt++) {
+        std::unique_ptr<CDesktop> desktop = MakeDesktop(name);
+        if (!desktop)
+            return nullptr;
+        if (desktop->Start())
+            return desktop;
+        fprintf(stderr, "the %s desktop did not start (attempt %d of 2)\n", name.c_str(), attempt);
+    }
+    return nullptr;
+}

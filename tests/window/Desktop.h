@@ -115,3 +115,8 @@ bool ReadPpmFrom(const std::vector<std::string>& command, const CProcess::Env& e
 // Makes the desktop of that name in the table of desktops (window/desktops.txt); null for a
 // name that it lacks.
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name);
+// Makes that desktop and starts it; null when it lacks the name or the desktop did not start
+// twice. A desktop that did not start goes, with all its processes, and a new one starts once
+// more: GNOME Shell 43 stalled now and then before its start-up was complete (no overview, no
+// "GNOME Shell started" line for 20 s), once in the tests and once in the benchmarks.
+std::unique_ptr<CDesktop> StartedDesktop(const std::string& name);

@@ -67,12 +67,8 @@ CProcess::Env ProgramEnv(const CDesktop& desktop, CProcess::Env env) {
 CDesktop* Started(const std::string& name) {
     static std::map<std::string, std::unique_ptr<CDesktop>> desktops;
     auto found = desktops.find(name);
-    if (found == desktops.end()) {
-        std::unique_ptr<CDesktop> desktop = MakeDesktop(name);
-        if (desktop && !desktop->Start())
-            desktop.reset();
-        found = desktops.emplace(name, std::move(desktop)).first;
-    }
+    if (found == desktops.end())
+        found = desktops.emplace(name, StartedDesktop(name)).first;
     return found->second.get();
 }
 
