@@ -8,7 +8,9 @@
 # built it. Each run starts its own display
 # server; bench/DesktopMeasure.cpp says what the three figures are. Prints every run, then the
 # median, minimum and maximum of each figure per desktop, and the drawing against a bare loop of
-# presents on each native desktop. Needs a release build.
+# presents on each native desktop. With EACH_KIND=1, only the first desktop of each kind of the
+# table and the first browser engine: the test command's check that no path of it has rotted.
+# Needs a release build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
@@ -22,12 +24,13 @@ program="$ROOT/build/release/newton-fractal"
 # scripts/windows.sh has built one, and with FOREIGN=1 the build that scripts/cross.sh arm64
 # window has made and named in its emulated.env (emulated, one drawing takes minutes).
 # Only the rows that this release runs: not those where the program is not proven yet.
-declare -A programs=()
+declare -A programs=() kinds_seen=()
 desktops=()
 runs_here=" $(for label in window desktop wine foreign; do release_desktops $label; done | xargs) "
-while read -r desktop kind tool; do
+while read -r desktop kind runs tool; do
     [[ "$runs_here" == *" $desktop "* ]] && command -v "$tool" >/dev/null || continue
-    case $kind in
+    [ -z "${EACH_KIND:-}" ] || [ -z "${kinds_seen[$kind]:-}" ] || continue
+    case $runs in
     windows) programs[$desktop]="$ROOT/build/windows/newton-fractal.exe" ;;
     foreign)
         [ -n "${FOREIGN:-}" ] && [ -f "$ROOT/build/arm64/emulated.env" ] || continue
@@ -38,15 +41,19 @@ while read -r desktop kind tool; do
         ;;
     *) programs[$desktop]=$program ;;
     esac
-    [ -f "${programs[$desktop]}" ] && desktops+=("$desktop")
-done < <(awk '!/^#/ && NF { print $1, $6, $7 }' "$DESKTOP_TABLE")
+    [ -f "${programs[$desktop]}" ] || continue
+    desktops+=("$desktop")
+    kinds_seen[$kind]=1
+done < <(awk '!/^#/ && NF { print $1, $5, $6, $7 }' "$DESKTOP_TABLE")
 # The page in each browser engine that is installed, when scripts/web.sh has built it: only the
 # time to the complete picture, from the page's navigation, as the page's test reads it back.
 web_dir="$ROOT/build/web"
 declare -A engines=([chromium]=chromium [firefox]=firefox-esr [webkit]=WebKitWebDriver)
 if [ -f "$web_dir/newton-fractal.html" ]; then
     for engine in chromium firefox webkit; do
-        command -v "${engines[$engine]}" >/dev/null && desktops+=("$engine")
+        command -v "${engines[$engine]}" >/dev/null || continue
+        desktops+=("$engine")
+        [ -z "${EACH_KIND:-}" ] || break
     done
 fi
 

@@ -117,7 +117,9 @@ fi
 # The page for the browser, built with Emscripten and tested in Chromium, Firefox and WebKit.
 bash scripts/web.sh test
 
-# Benchmarks: once each with a minimal time so that they cannot rot; nothing is asserted of speed.
+# Benchmarks: once each with a minimal time so that they cannot rot, measure.sh on one desktop of
+# each kind (the figures of every desktop are its own runs, bench/README.md); nothing is asserted
+# of speed.
 # Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.
 min_time=0.01
 dpkg --compare-versions "$(package_version libbenchmark-dev)" ge 1.8 && min_time=0.01s
@@ -127,6 +129,6 @@ build/release/bench/newton_bench --benchmark_min_time=$min_time
     start_xvfb
     build/release/bench/newton_window_bench --benchmark_min_time=$min_time
 )
-RUNS=1 IDLE_SECONDS=1 bash bench/measure.sh
+RUNS=1 IDLE_SECONDS=1 EACH_KIND=1 bash bench/measure.sh
 
 clone_as_found
