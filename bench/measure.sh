@@ -23,12 +23,14 @@ program="$ROOT/build/release/newton-fractal"
 # this build's program on the native ones, the Windows executable under Wine when
 # scripts/windows.sh has built one, and with FOREIGN=1 the build that scripts/cross.sh arm64
 # window has made and named in its emulated.env (emulated, one drawing takes minutes).
-# Only the rows that this release runs: not those where the program is not proven yet.
+# Only the rows that this release runs: not those where the program is not proven yet, nor those
+# where its window cannot be read back (the complete picture is not seen there).
 declare -A programs=() kinds_seen=()
 desktops=()
 runs_here=" $(for label in window desktop wine foreign; do release_desktops $label; done | xargs) "
-while read -r desktop kind runs tool; do
+while read -r desktop abilities kind runs tool; do
     [[ "$runs_here" == *" $desktop "* ]] && command -v "$tool" >/dev/null || continue
+    [[ ",$abilities," != *,unread,* ]] || continue
     [ -z "${EACH_KIND:-}" ] || [ -z "${kinds_seen[$kind]:-}" ] || continue
     case $runs in
     windows) programs[$desktop]="$ROOT/build/windows/newton-fractal.exe" ;;
@@ -44,7 +46,7 @@ while read -r desktop kind runs tool; do
     [ -f "${programs[$desktop]}" ] || continue
     desktops+=("$desktop")
     kinds_seen[$kind]=1
-done < <(awk '!/^#/ && NF { print $1, $5, $6, $7 }' "$DESKTOP_TABLE")
+done < <(awk '!/^#/ && NF { print $1, $4, $5, $6, $7 }' "$DESKTOP_TABLE")
 # The page in each browser engine that is installed, when scripts/web.sh has built it: only the
 # time to the complete picture, from the page's navigation, as the page's test reads it back.
 web_dir="$ROOT/build/web"

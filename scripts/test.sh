@@ -63,7 +63,7 @@ cat build/release/sdl-seen-*.txt
 # The desktops users run, headless: those of the table of desktops that this release has.
 desktops=$(release_desktops desktop)
 for desktop in $(release_lacks desktop); do
-    echo "Debian $(release_codename) has no $desktop"
+    echo "Debian $(release_codename) does not run $desktop (see tests/window/desktops.txt)"
 done
 for desktop in $(release_unproven desktop); do
     echo "Debian $(release_codename): $desktop is not proven yet (why: tests/window/desktops.txt)"

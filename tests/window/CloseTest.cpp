@@ -22,7 +22,7 @@ TEST_P(Close, WhileDrawingStopsTheDrawing) {
     CloseAndExpectCleanEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(On, Close, ::testing::ValuesIn(DesktopsThatCan("")), DesktopName);
+INSTANTIATE_TEST_SUITE_P(On, Close, ::testing::ValuesIn(ReadableDesktops()), DesktopName);
 
 // SIGINT and SIGTERM become SDL's quit request on Linux desktops.
 using Signals = ProgramOnDesktop;

@@ -187,7 +187,7 @@ bool CCompositorDesktop::ReadTitleBar(std::string& title, CImage& bar) {
                     for (int x = 0; x < window.width; x++)
                         bar.rgb.push_back(framed.At(left + x, y));
                 }
-                title = FocusedTitle();
+                title = ListedTitle();
                 return true;
             }
         }
@@ -228,7 +228,7 @@ bool CCompositorDesktop::Ask(const std::vector<std::string>& command, std::strin
     return true;
 }
 
-std::string CCompositorDesktop::FocusedTitle() {
+std::string CCompositorDesktop::ListedTitle() {
     std::string titles;
     if (!Ask(TitlesCommand(), &titles))
         return "";

@@ -27,6 +27,8 @@ class CCompositorDesktop : public CDesktop {
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
     bool ReadTitleBar(std::string& title, CImage& bar) override;
+    // The first title that the desktop's window search finds for the program's, or "".
+    std::string ListedTitle() override;
     // The close passes through the compositor's services: 0.1-0.3 s here, 1.26 s once while a
     // compiler held both cores.
     double CloseBudget() const override { return 2.0; }
@@ -50,8 +52,6 @@ class CCompositorDesktop : public CDesktop {
     // Asks the desktop's desktop_bus.py helper to carry out command; true when it did, with its
     // answer in answer.
     bool Ask(const std::vector<std::string>& command, std::string* answer = nullptr);
-    // The title the desktop shows for the program's window, or "".
-    std::string FocusedTitle();
     bool BusShot(const std::vector<std::string>& arguments, CImage& image);
     CProcess::Env SessionEnvironment() const;
     const std::string& Dir() const { return session.Path(); }

@@ -206,7 +206,7 @@ std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
     if (row.kind == "gnome-shell")
         return std::make_unique<CGnomeShellDesktop>(through, row.start);
     if (row.kind == "kwin-wayland")
-        return std::make_unique<CKWinWaylandDesktop>(through, row.start);
+        return std::make_unique<CKWinWaylandDesktop>(through, row.start, !row.Can("unread"));
     return nullptr;
 }
 

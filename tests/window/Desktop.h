@@ -31,7 +31,7 @@ class CDesktop {
     // The environment the program gets here, on top of the tests' own.
     virtual CProcess::Env Environment() const = 0;
     // Waits until the program's window shows its top row drawn, and takes it as the window that
-    // Read and Close act on.
+    // Read and Close act on; where the window cannot be read back, until the desktop lists it.
     virtual bool WaitForDrawn(const CProcess& program, double timeoutSeconds) = 0;
     // The window's pixels; false when it is gone.
     virtual bool Read(CImage& image) = 0;
@@ -51,6 +51,9 @@ class CDesktop {
     // The title the window's title bar shows and the bar as it appears on the screen; false
     // where the desktop draws none.
     virtual bool ReadTitleBar(std::string&, CImage&) { return false; }
+    // The title that the desktop lists for the program's window (in its window list or search),
+    // or "" where it lists none.
+    virtual std::string ListedTitle() { return ""; }
 
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(CImage& image, double timeoutSeconds);

@@ -70,3 +70,12 @@ std::vector<std::string> DesktopsThatCan(const std::string& ability) {
     }
     return names;
 }
+
+std::vector<std::string> ReadableDesktops() {
+    std::vector<std::string> names;
+    for (const SDesktopRow& row : DesktopTable()) {
+        if (!row.Can("unread"))
+            names.push_back(row.name);
+    }
+    return names;
+}

@@ -23,3 +23,5 @@ const std::vector<SDesktopRow>& DesktopTable();
 const SDesktopRow* FindDesktopRow(const std::string& name);
 // The names of the desktops that have the ability ("" for every desktop).
 std::vector<std::string> DesktopsThatCan(const std::string& ability);
+// The names of the desktops whose program's window the tests can read back: all but the unread.
+std::vector<std::string> ReadableDesktops();

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "harness/Clock.h"
+
 namespace fs = std::filesystem;
 
 bool CKWinWaylandDesktop::Prepare() {
@@ -33,4 +35,16 @@ CProcess::Env CKWinWaylandDesktop::CompositorEnvironment() const {
 bool CKWinWaylandDesktop::Ready(double timeoutSeconds) {
     // KWin registers its shortcuts, Alt+F4 among them, with the shortcut service as it starts.
     return WaitForNames({"org.kde.KWin", "org.kde.kglobalaccel"}, timeoutSeconds);
+}
+
+bool CKWinWaylandDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
+    if (readable)
+        return CCompositorDesktop::WaitForDrawn(program, timeoutSeconds);
+    const double end = Seconds() + timeoutSeconds;
+    while (Seconds() < end) {
+        if (!ListedTitle().empty())
+            return true;
+        Pause();
+    }
+    return false;
 }

@@ -4,10 +4,14 @@
 
 // KDE Plasma on Wayland: KWin's virtual backend with its Breeze title bars. KWin's screenshot
 // service reads the active window back, its "Window Close" shortcut (Alt+F4) closes it, and
-// KRunner's window search tells its title.
+// KRunner's window search tells its title. Without a GPU, Plasma 6 has no screenshot service:
+// there the window counts as shown once the search finds it, and is not read.
 class CKWinWaylandDesktop : public CCompositorDesktop {
   public:
-    using CCompositorDesktop::CCompositorDesktop;
+    CKWinWaylandDesktop(Through through, std::vector<std::string> command, bool readable)
+        : CCompositorDesktop(through, std::move(command)), readable(readable) {}
+    bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
+    bool Read(CImage& image) override { return readable && CCompositorDesktop::Read(image); }
     bool Close(double& sent) override {
         sent = Seconds();
         return Ask({"kwin-close"});
@@ -25,4 +29,7 @@ class CKWinWaylandDesktop : public CCompositorDesktop {
     // KRunner's search for a word of the title, as a user would type it; it answers with the
     // whole title of each window that it finds.
     std::vector<std::string> TitlesCommand() const override { return {"kwin-titles", "Newton"}; }
+
+  private:
+    const bool readable;
 };

@@ -41,6 +41,6 @@ TEST_P(Picture, GrowsFromTheTopToTheComputedPictureAndCloseEndsTheRun) {
     CloseAndExpectCleanEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(On, Picture, ::testing::ValuesIn(DesktopsThatCan("")), DesktopName);
+INSTANTIATE_TEST_SUITE_P(On, Picture, ::testing::ValuesIn(ReadableDesktops()), DesktopName);
 
 }  // namespace

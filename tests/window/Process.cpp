@@ -11,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "harness/Clock.h"
@@ -198,6 +200,25 @@ bool CProcess::ReadToEnd(double timeoutSeconds) {
 
 bool CProcess::Running() {
     return pid > 0 && !Wait(0);
+}
+
+double CProcess::CpuSeconds() const {
+    if (pid <= 0)
+        return -1;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return -1;
+    // The name in parentheses may hold spaces; the state, the third field, follows it, and user
+    // and system time are the 14th and 15th, in clock ticks.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; field++)
+        fields >> skipped;
+    unsigned long long user = 0, system = 0;
+    if (!(fields >> user >> system))
+        return -1;
+    return static_cast<double>(user + system) / sysconf(_SC_CLK_TCK);
 }
 
 void CProcess::Signal(int signal) {

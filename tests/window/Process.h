@@ -38,6 +38,8 @@ class CProcess {
     bool Running();
     // The process id while it runs, or -1.
     pid_t Pid() const { return pid; }
+    // The processor time it has used so far, user and system, in seconds; -1 once it is gone.
+    double CpuSeconds() const;
     void Signal(int signal);
     void Kill();
 

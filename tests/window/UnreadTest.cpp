@@ -1,0 +1,48 @@
+// Where the program's window cannot be read back (Plasma 6 without a GPU has no screenshot
+// service), what a user still meets of a run: the desktop lists the window with its title while
+// the program draws, and its close request ends the run cleanly, during the drawing and once the
+// program has gone idle. The program's processor time tells the two apart: a drawing uses it for
+// seconds, an idle program waiting for events next to none.
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "ProgramOnDesktop.h"
+#include "harness/Clock.h"
+
+namespace {
+
+// Processor seconds a second: the drawing's presents keep it well above, an idle wait below.
+constexpr double kBusy = 0.1;
+constexpr double kIdle = 0.03;
+
+// The processor seconds the program uses over the next half second.
+double CpuPerSecond(const CProcess& program) {
+    const double before = program.CpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return (program.CpuSeconds() - before) * 2;
+}
+
+using Unread = ProgramOnDesktop;
+
+TEST_P(Unread, IsListedWithItsTitleAndCloseWhileDrawingEndsTheRun) {
+    EXPECT_EQ(desktop->ListedTitle(), "Newton fractal");
+    EXPECT_GT(CpuPerSecond(program), kBusy) << "not drawing when the window was listed";
+    CloseAndExpectCleanEnd();
+}
+
+TEST_P(Unread, CloseOnceTheProgramIsIdleEndsTheRun) {
+    const double start = Seconds();
+    const double end = start + Scaled(kDrawTimeout);
+    while (Seconds() < end && CpuPerSecond(program) >= kIdle) {
+    }
+    ASSERT_LT(CpuPerSecond(program), kIdle) << "still busy after " << Seconds() - start << " s";
+    std::cout << "[ IDLE     ] after " << Seconds() - start << " s and " << program.CpuSeconds()
+              << " processor seconds\n";
+    CloseAndExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(On, Unread, ::testing::ValuesIn(DesktopsThatCan("unread")), DesktopName);
+
+}  // namespace
