@@ -28,7 +28,9 @@ using Unread = ProgramOnDesktop;
 
 TEST_P(Unread, IsListedWithItsTitleAndCloseWhileDrawingEndsTheRun) {
     EXPECT_EQ(desktop->ListedTitle(), "Newton fractal");
-    EXPECT_GT(CpuPerSecond(program), kBusy) << "not drawing when the window was listed";
+    // Two halves of a second: the program's start-up alone may fill the first.
+    for (int half = 0; half < 2; half++)
+        EXPECT_GT(CpuPerSecond(program), kBusy) << "not drawing in the second after it was listed";
     CloseAndExpectCleanEnd();
 }
 
