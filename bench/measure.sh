@@ -5,12 +5,12 @@
 # where installed, the Windows executable under Wine when scripts/windows.sh has built one, the
 # page in Chromium, Firefox and WebKit (those that are installed) when scripts/web.sh has built
 # it, and with FOREIGN=1 the arm64 build under qemu-user when scripts/cross.sh arm64 window has
-# built it. Each run starts its own display
-# server; bench/DesktopMeasure.cpp says what the three figures are. Prints every run, then the
-# median, minimum and maximum of each figure per desktop, and the drawing against a bare loop of
-# presents on each native desktop. With EACH_KIND=1, only the first desktop of each kind of the
-# table and the first browser engine: the test command's check that no path of it has rotted.
-# Needs a release build.
+# built it. Each run starts its own display server; bench/DesktopMeasure.cpp says what the three
+# figures are. Prints every run, then the median, minimum and maximum of each figure per
+# desktop, the drawing against a bare loop of presents on each native desktop, and the page
+# against its floor page (bench/PageFloor.cpp) in each engine. With EACH_KIND=1, only the first
+# desktop of each kind of the table and the first browser engine: the test command's check that
+# no path of it has rotted. Needs a release build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
@@ -84,11 +84,14 @@ for run in $(seq "$RUNS"); do
     done
 done
 
+# The median of one figure (a column of the results) of a desktop, and with FORMAT=range its
+# minimum and maximum too.
 summary() {
     local desktop=$1 column=$2
     printf '%s\n' "${results[@]}" | awk -v d="$desktop" -v c="$column" '$1 == d { print $c }' |
-        sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
-                                          printf "%10.4g (%g-%g)", m, v[1], v[NR] }'
+        sort -g | awk -v range="${FORMAT:-range}" '{ v[NR] = $1 }
+            END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+                  if (range == "range") printf "%10.4g (%g-%g)", m, v[1], v[NR]; else print m }'
 }
 printf 'median (min-max) over %s runs\n' "$RUNS"
 for desktop in "${desktops[@]}"; do
@@ -103,7 +106,7 @@ done
 # Whether the program or the desktop sets the pace: the drawing loop against a bare loop of 720
 # presents, in the same process, on each desktop of this build's own program, once. A run that
 # prints no figures (a benchmark that failed, a counter renamed) fails.
-echo "drawing ÷ present floor, and the floor (720 presents, ms), one run each"
+echo "drawing ÷ present floor, and the floor (720 presents, ms), one run each; the page ÷ its floor"
 for desktop in "${desktops[@]}"; do
     [ "${programs[$desktop]:-}" = "$program" ] || continue
     output=$("$measure" "$desktop" --run "$ROOT/build/release/bench/newton_window_bench" \
@@ -111,4 +114,18 @@ for desktop in "${desktops[@]}"; do
     figures=$(sed -n "s|.*drawing/floor=\([0-9.]*\) floor_ms=\([0-9.k]*\).*|$desktop \1 \2|p" <<<"$output")
     [ -n "$figures" ] || { echo "FAIL: no drawing/floor figures on $desktop:" >&2; echo "$output" >&2; exit 1; }
     echo "$figures"
+done
+
+# The same for the page in each engine: the median of its complete picture above against the
+# floor page's 720 presents of an unchanged buffer, both timed from the navigation, with the
+# canvas read back meanwhile; the floor page once.
+for desktop in "${desktops[@]}"; do
+    [ -n "${engines[$desktop]:-}" ] || continue
+    output=$(NEWTON_WEB_DIR=$web_dir /usr/bin/python3 -B "$ROOT/tests/web/page_test.py" "$desktop" \
+        "$ROOT/build/release/tests/expected_picture" Floor.test_floor_page_presents_720_times 2>&1)
+    floor=$(sed -n 's/^720 presents in the floor page after \([0-9.]*\) s$/\1/p' <<<"$output")
+    [ -n "$floor" ] || { echo "FAIL: no floor page figure in $desktop:" >&2; echo "$output" >&2; exit 1; }
+    complete=$(FORMAT=median summary "$desktop" 2)
+    awk -v d="$desktop" -v c="$complete" -v f="$floor" \
+        'BEGIN { printf "%s page %.4g (complete %s s, floor page %s s)\n", d, c / f, c, f }'
 done

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the program for the browser with Debian's Emscripten: build/web/ then holds the page
 # (newton-fractal.html), its script and its WebAssembly module, ready to be served as static
-# files. SDL2 is built for Emscripten from Debian's own libsdl2 source package, once, and cached
-# outside the clone under its version (a quarter of an hour on two cores: most of it is SDL's
-# configure checks, each an Emscripten link).
+# files, and build/web/bench/ the page's floor for bench/measure.sh. SDL2 is built for Emscripten
+# from Debian's own libsdl2 source package, once, and cached outside the clone under its version
+# (a quarter of an hour on two cores: most of it is SDL's configure checks, each an Emscripten
+# link).
 #   bash scripts/web.sh         installs what is missing and builds build/web/
 #   bash scripts/web.sh test    the same, then the page's tests in Chromium, Firefox and WebKit
 set -euo pipefail

@@ -9,7 +9,7 @@ the real-window tests' computed picture (which EXPECTED_PICTURE_TOOL writes) in 
 a browser without WebGL shows the reason and exactly one of the program's own
 "Error in CSDL::CreateRenderer : ..." lines on the page (and in the console, where the engine's
 protocol gives it). Exits 77 (skipped) with the reason when the page, the engine or a Python
-module is missing.
+module is missing. ctest runs the Page tests; bench/measure.sh runs the Floor one by name.
 """
 
 import functools
@@ -147,6 +147,33 @@ class Page(unittest.TestCase):
                                  lines)
             self.assertNotEqual(browser.evaluate(
                 "getComputedStyle(document.getElementById('problem')).display"), "none")
+
+
+class Floor(unittest.TestCase):
+    """The page's floor (bench/PageFloor.cpp), which bench/measure.sh runs by name beside the
+    picture test: the same page presenting its canvas 720 times with the buffer unchanged, timed
+    as the picture is, from the navigation, with the canvas read back as often meanwhile."""
+
+    def test_floor_page_presents_720_times(self):
+        if not os.path.exists(os.path.join(WEB_DIR, "bench", "newton-fractal-floor.html")):
+            self.skipTest(f"no floor page in \"{WEB_DIR}/bench\"")
+        server = serve(WEB_DIR)
+        try:
+            with ENGINE() as browser:
+                start = time.monotonic()
+                port = server.server_port
+                browser.open(f"http://127.0.0.1:{port}/bench/newton-fractal-floor.html")
+                deadline = start + 600
+                presents = ""
+                while not presents and time.monotonic() < deadline:
+                    browser.canvas()
+                    presents = browser.evaluate("document.body.dataset.presents || ''")
+                seconds = time.monotonic() - start
+                self.assertEqual(presents, "720", "the floor page did not present 720 times")
+                print(f"\n720 presents in the floor page after {seconds:.1f} s")
+        finally:
+            server.shutdown()
+            server.server_close()
 
 
 if __name__ == "__main__":
