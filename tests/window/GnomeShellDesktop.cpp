@@ -45,20 +45,20 @@ CProcess::Env CGnomeShellDesktop::CompositorEnvironment() const {
 }
 
 bool CGnomeShellDesktop::Ready(double timeoutSeconds) {
-    return WaitForNames({"org.gnome.Shell", "org.gnome.Mutter.RemoteDesktop"}, timeoutSeconds) &&
-           Ask({"gnome-leave-overview"});
+    return WaitForNames({"org.gnome.Shell"}, timeoutSeconds) && Ask({"gnome-leave-overview"});
 }
 
 bool CGnomeShellDesktop::Close(double& sent) {
     if (through == Through::XWayland) {
         // _NET_CLOSE_WINDOW, as GNOME's window list closes a window: mutter handles it as its
-        // close button and sends WM_DELETE_WINDOW. (In about half of GNOME 50's starts mutter
-        // passed the remote-desktop Alt+F4 on to the program as plain keys.)
+        // close button and sends WM_DELETE_WINDOW.
         const std::unique_ptr<CXClient> client = XWaylandClient();
         const Window window = client->Find("Newton fractal");
         sent = Seconds();
         return window != 0 && client->RequestClose(window);
     }
+    // As the title bar's close button: in about half of GNOME 50's starts mutter passed Alt+F4
+    // from its remote-desktop service on to the program as plain keys, and closed nothing.
     sent = Seconds();
-    return Ask({"gnome-keys", kAlt, kF4});
+    return Ask({"gnome-close"});
 }

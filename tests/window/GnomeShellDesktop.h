@@ -5,8 +5,9 @@
 // GNOME on Wayland: GNOME Shell headless on a virtual monitor. It needs a system bus, and gets a
 // private one on which nothing can be started. GNOME Shell's screenshot service reads the
 // focused window back (the whole screen for its title bar and for X windows) and its introspection
-// tells the title; the overview it starts in is left through its own property. Alt+F4 reaches
-// it through mutter's remote-desktop service; an X window is closed as the window list closes it.
+// tells the title; the overview it starts in is left through its own property. A Wayland window
+// is closed as its title bar's button closes it, through GNOME Shell's Eval (in unsafe mode); an
+// X window as the window list closes it.
 class CGnomeShellDesktop : public CCompositorDesktop {
   public:
     using CCompositorDesktop::CCompositorDesktop;
@@ -26,8 +27,5 @@ class CGnomeShellDesktop : public CCompositorDesktop {
     std::vector<std::string> TitlesCommand() const override { return {"gnome-titles"}; }
 
   private:
-    static constexpr const char* kAlt = "0xffe9";
-    static constexpr const char* kF4 = "0xffc1";
-
     CProcess systemBus;
 };

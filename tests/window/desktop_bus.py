@@ -14,8 +14,8 @@ by N bytes of answer, or with "error TEXT" on one line.
   owned NAME…         answers "yes" when each name has an owner on the bus, else "no"
   gnome-shot [frame]  the focused window's pixels from GNOME Shell's screenshot service, as PPM;
                       with frame, the whole screen, title bar included
-  gnome-keys KEYSYM…  presses and releases each key, the first ones held while the last is
-                      pressed (Alt+F4 is 0xffe9 0xffc1), through mutter's remote-desktop service
+  gnome-close         closes the focused window as its title bar's close button does, through
+                      GNOME Shell's Eval (the tests start it in unsafe mode)
 A service that refuses or answers nothing gives an error answer.
 """
 import os
@@ -74,19 +74,16 @@ def kwin_titles(word):
     return "".join(str(match[1]) + "\n" for match in runner.Match(word)).encode()
 
 
-def gnome_keys(keysyms):
+def gnome_close():
     bus = dbus.SessionBus()
-    service = "org.gnome.Mutter.RemoteDesktop"
-    desktop = dbus.Interface(bus.get_object(service, "/org/gnome/Mutter/RemoteDesktop"), service)
-    session = dbus.Interface(bus.get_object(service, desktop.CreateSession()),
-                             service + ".Session")
-    session.Start()
-    *held, key = [dbus.UInt32(int(keysym, 0)) for keysym in keysyms]
-    for keysym in held + [key]:
-        session.NotifyKeyboardKeysym(keysym, True)
-    for keysym in [key] + held[::-1]:
-        session.NotifyKeyboardKeysym(keysym, False)
-    session.Stop()
+    shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
+                           "org.gnome.Shell")
+    # What the title bar's close button does: mutter asks the focused window to close (a
+    # Wayland window gets xdg_toplevel.close). Eval answers only in GNOME Shell's unsafe mode.
+    ok, title = shell.Eval("const w = global.display.focus_window;"
+                           " w.delete(global.get_current_time()); w.get_title()")
+    if not ok:
+        raise Failure("gnome-close: " + str(title))
     return b""
 
 
@@ -184,7 +181,7 @@ COMMANDS = {
     "kwin-shot": lambda arguments: kwin_shot("frame" in arguments),
     "kwin-close": lambda arguments: kwin_close(),
     "kwin-titles": lambda arguments: kwin_titles(arguments[0]),
-    "gnome-keys": gnome_keys,
+    "gnome-close": lambda arguments: gnome_close(),
     "gnome-leave-overview": lambda arguments: gnome_leave_overview(),
     "gnome-shot": lambda arguments: gnome_shot("frame" in arguments),
     "gnome-titles": lambda arguments: gnome_titles(),
