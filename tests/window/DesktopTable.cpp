@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -62,20 +63,24 @@ const SDesktopRow* FindDesktopRow(const std::string& name) {
     return nullptr;
 }
 
-std::vector<std::string> DesktopsThatCan(const std::string& ability) {
+namespace {
+
+// The names of the rows that pass.
+std::vector<std::string> DesktopsWhere(const std::function<bool(const SDesktopRow&)>& pass) {
     std::vector<std::string> names;
     for (const SDesktopRow& row : DesktopTable()) {
-        if (row.Can(ability))
+        if (pass(row))
             names.push_back(row.name);
     }
     return names;
 }
 
+}  // namespace
+
+std::vector<std::string> DesktopsThatCan(const std::string& ability) {
+    return DesktopsWhere([&](const SDesktopRow& row) { return row.Can(ability); });
+}
+
 std::vector<std::string> ReadableDesktops() {
-    std::vector<std::string> names;
-    for (const SDesktopRow& row : DesktopTable()) {
-        if (!row.Can("unread"))
-            names.push_back(row.name);
-    }
-    return names;
+    return DesktopsWhere([](const SDesktopRow& row) { return !row.Can("unread"); });
 }

@@ -80,10 +80,9 @@ def gnome_close():
                            "org.gnome.Shell")
     # What the title bar's close button does: mutter asks the focused window to close (a
     # Wayland window gets xdg_toplevel.close). Eval answers only in GNOME Shell's unsafe mode.
-    ok, title = shell.Eval("const w = global.display.focus_window;"
-                           " w.delete(global.get_current_time()); w.get_title()")
+    ok, error = shell.Eval("global.display.focus_window.delete(global.get_current_time())")
     if not ok:
-        raise Failure("gnome-close: " + str(title))
+        raise Failure("gnome-close: " + str(error))
     return b""
 
 
