@@ -68,12 +68,13 @@ mount_system() {
     mount --bind "$CACHE/releases/$suite-archives" "$root/var/cache/apt/archives"
 }
 
-# Clones COMMIT into the chroot ROOT, at /root/newton-fractal.
+# Clones COMMIT into the chroot ROOT, at /root/newton-fractal, for WHAT (the words of its
+# failure: the provisioning or the run).
 clone_into() {
-    local root=$1 commit=$2
+    local root=$1 commit=$2 what=$3
     git clone --quiet "$ROOT" "$root/root/newton-fractal"
     git -C "$root/root/newton-fractal" checkout --quiet "$commit" ||
-        { echo "no commit $commit in the clone" >&2; return 1; }
+        { echo "no commit $commit in the clone for $what" >&2; return 1; }
 }
 
 # Runs the bash COMMANDS in the chroot ROOT, in the clone, with a clean environment and the
@@ -82,7 +83,7 @@ in_chroot() {
     local root=$1 commands=$2
     chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
         CI="${CI:-}" NEWTON_MEASURE="${NEWTON_MEASURE:-}" NEWTON_IN_ROOT=1 \
-        bash -c "set -e; cd /root/newton-fractal; $commands"
+        bash -c "set -eo pipefail; cd /root/newton-fractal; $commands"
 }
 
 # Inside a namespace (pid 1 there): unpacks the base system BASE into ROOT and provisions it
@@ -92,7 +93,7 @@ provision_in_namespace() {
     flock -s "$(dirname "$base").lock" tar -C "$root" -xf "$base"
     chmod 755 "$root"  # a folder of the cache: its users other than root reach their files
     mount_system "$suite" "$root"
-    clone_into "$root" "$commit"
+    clone_into "$root" "$commit" "the root's provisioning"
     in_chroot "$root" "
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -qq
@@ -116,7 +117,7 @@ test_in_namespace() {
     # The cache of what the scripts build outside the clone, shared with other runs.
     mkdir -p "$root/var/cache/newton-fractal"
     mount --bind "$CACHE" "$root/var/cache/newton-fractal"
-    clone_into "$root" "$commit"
+    clone_into "$root" "$commit" "the run"
     local scope
     scope=$(suite_scope "$suite")
     echo "== Debian $suite ($scope): $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"

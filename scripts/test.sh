@@ -6,8 +6,10 @@
 #                                  the README's run command, the release build in full, the
 #                                  desktops of the table of desktops that the release has and
 #                                  the arm64 build under qemu-user on those that run it; in
-#                                  Debian 12's root also the sanitizer and Clang builds on the
-#                                  unit and SDL-layer tests and one real-window picture, Clang with
+#                                  Debian 12's root also faults put into copies of the program,
+#                                  which must fail the X11 and Wayland tests, the sanitizer and
+#                                  Clang builds on the unit and SDL-layer tests and one
+#                                  real-window picture, Clang with
 #                                  -ffast-math, GCC and Clang with -Ofast on the unit tests, the
 #                                  project taken in by another one, big-endian s390x under
 #                                  qemu-user, arm64's package, the Windows build under Wine, the
@@ -41,10 +43,13 @@ fi
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cd "$ROOT"
 
-# The tests leave the clone as they found it: whatever they write goes to build/ or the cache.
+# The tests leave the clone as they found it: whatever they write goes to build/ or the cache,
+# and the README's run command saves its picture. Ignored files count too (bytecode, a stray
+# build folder).
 clone_as_found() {
     local changed
-    changed=$(git -C "$ROOT" status --porcelain)
+    changed=$(git -C "$ROOT" status --porcelain --ignored |
+        grep -v -x -e '!! build/' -e '!! newton-fractal.png' || true)
     [ -z "$changed" ] || { echo "FAIL: the tests changed the clone:" >&2; echo "$changed" >&2; exit 1; }
     echo "The clone is as it was"
 }
@@ -76,6 +81,10 @@ run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' -' '|
 [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
 cat build/release/sdl-seen-*.txt
 [ "$scope" != desktops ] || { clone_as_found; exit 0; }
+
+# Faults a user would see, put into copies of the program one at a time: each must fail the
+# real-window tests of bare X11 and sway.
+bash tests/faults/faults.sh build/release
 
 build_preset asan
 run_ctest --preset asan -L 'unit|sdl|picture'

@@ -1,8 +1,12 @@
 // Ending the run: the desktop's close request while the picture is drawing (the close after the
-// drawing is part of each picture test), SIGINT and SIGTERM, and a close queued behind a flood of
-// input.
+// drawing is part of each picture test), SIGINT and SIGTERM, a close queued behind a flood of
+// input, and no end from any other input.
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <iostream>
+#include <thread>
 
 #include "ProgramOnDesktop.h"
 #include "XvfbDesktop.h"
@@ -12,14 +16,50 @@ namespace {
 
 using Close = ProgramOnDesktop;
 
+// Rows the program may draw after a close request reaches it: the one it is drawing, and one
+// for each event queued ahead of the request (each row takes one event).
+constexpr int kRowsAfterClose = 20;
+// How long the program runs between two reads once the request has left.
+constexpr double kSlice = 0.01;
+
 TEST_P(Close, WhileDrawingStopsTheDrawing) {
-    // The first rows are there; close while most of the picture is still to come. A full drawing
-    // takes seconds: an end within the close budget is an end within a few rows.
+    // Stopped, the program shows a known number of rows when the request leaves; from then on it
+    // runs in short slices with its window read between them, so that rows drawn after the
+    // request are seen however fast it draws. A read shows what the program presented last,
+    // once the desktop has shown it: read until two reads agree.
+    StopProgram();
     CImage image;
-    ASSERT_TRUE(desktop->Read(image));
-    ASSERT_GT(CheckGrowsFromTop(image), 0);
-    ASSERT_TRUE(image.RowIsBlack(kPictureHeight - 1));
-    CloseAndExpectCleanEnd();
+    int before = -1;
+    for (int same = 0, reads = 0; same < 1 && reads < 100; reads++) {
+        ASSERT_TRUE(desktop->Read(image));
+        const int drawn = CheckGrowsFromTop(image);
+        same = drawn == before ? same + 1 : 0;
+        before = drawn;
+        Pause();
+    }
+    ASSERT_GT(before, 0);
+    ASSERT_LT(before, kPictureHeight - 2 * kRowsAfterClose) << "drawn before the close could leave";
+    ASSERT_TRUE(program.Running()) << "the program ended while drawing";
+    double sent = 0;
+    ASSERT_TRUE(desktop->Close(sent)) << "the desktop could not send its close request";
+    int after = before;
+    double ran = 0;
+    while (ran < Scaled(desktop->CloseBudget()) && desktop->Read(image)) {
+        after = std::max(after, RowsFromTop(image));
+        RunProgramFor(kSlice);
+        ran += kSlice;
+    }
+    const double continued = Seconds();
+    ContinueProgram();
+    ASSERT_TRUE(program.Wait(Scaled(kEndTimeout))) << "still running after the close request";
+    const double took = ran + program.EndedAt() - continued;
+    std::cout << "[ CLOSE    ] ended after " << after - before << " more rows and " << took
+              << " s of running after the request\n";
+    EXPECT_LE(after - before, kRowsAfterClose) << "rows drawn after the close request";
+    EXPECT_LT(took, Scaled(desktop->CloseBudget())) << "seconds of running after the request";
+    EXPECT_TRUE(program.Exited());
+    EXPECT_EQ(program.ExitStatus(), 0);
+    EXPECT_EQ(program.Output(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Close, ::testing::ValuesIn(ReadableDesktops()), DesktopName);
@@ -60,6 +100,23 @@ TEST_P(X11Input, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
         if (i % 4 == 0)
             x.SendKey(X11().ProgramWindow());
     }
+    CloseAndExpectCleanEnd();
+}
+
+TEST_P(X11Input, KeysAndPointerMovesLeaveTheFinishedPicture) {
+    // Only the close request ends the run: keys and moves are dropped, and the picture stays.
+    CImage image;
+    ASSERT_TRUE(desktop->WaitComplete(image, Scaled(kDrawTimeout)));
+    CXClient& x = X11().Client();
+    for (int i = 0; i < 40; i++) {
+        x.MovePointer(X11().ProgramWindow(), (i * 37) % kPictureWidth, (i * 11) % kPictureHeight);
+        x.SendKey(X11().ProgramWindow());
+    }
+    // The idle program takes every pending event each turn of 16 ms: a second is ample.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(program.Running()) << "keys or pointer moves ended the program";
+    ASSERT_TRUE(desktop->Read(image));
+    EXPECT_EQ(Differing(image), 0);
     CloseAndExpectCleanEnd();
 }
 

@@ -57,8 +57,10 @@ bool CGnomeShellDesktop::Close(double& sent) {
         sent = Seconds();
         return window != 0 && client->RequestClose(window);
     }
-    // As the title bar's close button: in about half of GNOME 50's starts mutter passed Alt+F4
-    // from its remote-desktop service on to the program as plain keys, and closed nothing.
+    // What Alt+F4 and the overview's close do, asked of GNOME Shell directly: in about half of
+    // GNOME 50's starts mutter passed Alt+F4 from its remote-desktop service on to the program as
+    // plain keys, and closed nothing. (The title bar's close button under libdecor is the
+    // program's own drawing, which SDL answers; that path is not this one.)
     sent = Seconds();
     return Ask({"gnome-close"});
 }

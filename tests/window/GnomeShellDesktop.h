@@ -6,8 +6,8 @@
 // private one on which nothing can be started. GNOME Shell's screenshot service reads the
 // focused window back (the whole screen for its title bar and for X windows) and its introspection
 // tells the title; the overview it starts in is left through its own property. A Wayland window
-// is closed as its title bar's button closes it, through GNOME Shell's Eval (in unsafe mode); an
-// X window as the window list closes it.
+// is closed as Alt+F4 and the overview close it (Meta.Window.delete, through GNOME Shell's Eval in
+// unsafe mode); an X window as the window list closes it.
 class CGnomeShellDesktop : public CCompositorDesktop {
   public:
     using CCompositorDesktop::CCompositorDesktop;

@@ -109,7 +109,11 @@ bool CLabwcDesktop::Read(CImage& image) {
 }
 
 bool CLabwcDesktop::Close(double& sent) {
-    // wtype's key is its first step after it connects, a few ms.
+    // Alt+F4 closes whatever window has the focus: the program's must be there, or a close
+    // with no window of the program's would pass as sent. wtype's key is its first step after
+    // it connects, a few ms.
+    if (!Run({"wlrctl", "toplevel", "find", "title:Newton fractal"}))
+        return false;
     sent = Seconds();
     return Run({"wtype", "-M", "alt", "-P", "F4", "-p", "F4", "-m", "alt"});
 }

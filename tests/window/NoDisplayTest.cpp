@@ -92,7 +92,7 @@ TEST_P(NoWindow, OneErrorLineOrARunThatSigtermEnds) {
     for (const auto& [name, value] : GetParam().env)
         env[name] = value;
     CProcess program;
-    ASSERT_TRUE(program.Start({NEWTON_FRACTAL_PATH}, ProgramEnv(CXvfbDesktop(), env)));
+    ASSERT_TRUE(program.Start({ThisBuildsProgram()}, ProgramEnv(CXvfbDesktop(), env)));
     // SDL gives up within a second where it does; otherwise the program is drawing unseen.
     const bool ended = program.Wait(5);
     rmdir(runtimeDir);

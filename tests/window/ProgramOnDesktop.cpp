@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "harness/Clock.h"
 #include "harness/ExpectedImage.h"
@@ -35,10 +37,15 @@ double Scaled(double seconds) {
     return scale != nullptr && atof(scale) > 0 ? seconds * atof(scale) : seconds;
 }
 
+std::string ThisBuildsProgram() {
+    const char* other = getenv("NEWTON_PROGRAM");
+    return other != nullptr ? other : NEWTON_FRACTAL_PATH;
+}
+
 std::string ProgramFor(const std::string& desktop) {
     const auto other = kOtherBuilds.find(ProgramKind(desktop));
     if (other == kOtherBuilds.end())
-        return NEWTON_FRACTAL_PATH;
+        return ThisBuildsProgram();
     const char* path = getenv(other->second.variable);
     return path != nullptr ? path : "";
 }
@@ -95,9 +102,7 @@ int Differing(const CImage& image) {
 }
 
 int CheckGrowsFromTop(const CImage& image) {
-    int drawn = 0;
-    while (drawn < image.height && !image.RowIsBlack(drawn))
-        drawn++;
+    const int drawn = RowsFromTop(image);
     for (int row = drawn; row < image.height; row++) {
         EXPECT_TRUE(image.RowIsBlack(row)) << "row " << row << " drawn below black row " << drawn;
     }
@@ -108,6 +113,13 @@ int CheckGrowsFromTop(const CImage& image) {
         }
     }
     EXPECT_EQ(wrong, 0) << "pixels differ in the " << drawn << " drawn rows";
+    return drawn;
+}
+
+int RowsFromTop(const CImage& image) {
+    int drawn = 0;
+    while (drawn < image.height && !image.RowIsBlack(drawn))
+        drawn++;
     return drawn;
 }
 
@@ -124,11 +136,19 @@ void ProgramOnDesktop::SetUp() {
         << "no window of the program drawing";
 }
 
+void ProgramOnDesktop::RunProgramFor(double seconds) {
+    ContinueProgram();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    StopProgram();
+}
+
 void ProgramOnDesktop::CloseAndExpectCleanEnd() {
     CloseAndExpectCleanEnd(desktop->CloseBudget());
 }
 
 void ProgramOnDesktop::CloseAndExpectCleanEnd(double budget) {
+    ASSERT_TRUE(program.Running())
+        << "the program ended before the close request (status " << program.ExitStatus() << ")";
     double sent = 0;
     ASSERT_TRUE(desktop->Close(sent)) << "the desktop could not send its close request";
     ASSERT_TRUE(program.Wait(Scaled(kEndTimeout))) << "still running after the close request";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ constexpr double kEndTimeout = 10;
 // limit stays tight everywhere else.
 double Scaled(double seconds);
 
+// This build's program, or the one that NEWTON_PROGRAM names: a copy of it with a fault put in,
+// which the tests must fail (tests/faults).
+std::string ThisBuildsProgram();
 // The program that runs on a desktop: the Windows executable under Wine, another architecture's
 // build under qemu-user, this build's own elsewhere; "" when the script that builds it has not.
 std::string ProgramFor(const std::string& desktop);
@@ -48,6 +52,9 @@ int Differing(const CImage& image);
 // The number of rows drawn so far; fails the test if a black row lies between drawn ones or a
 // drawn row differs from the computed picture.
 int CheckGrowsFromTop(const CImage& image);
+// The number of rows above the first black one, checking nothing: for reads of a window that may
+// be going away.
+int RowsFromTop(const CImage& image);
 
 // The program started on the desktop that the test is instantiated for, its window drawing.
 class ProgramOnDesktop : public ::testing::TestWithParam<std::string> {
@@ -55,10 +62,18 @@ class ProgramOnDesktop : public ::testing::TestWithParam<std::string> {
     void SetUp() override;
 
     // Sends the desktop's close request and expects a clean end (status 0, nothing printed)
-    // within the desktop's close budget from the moment the request left.
+    // within the desktop's close budget from the moment the request left. The program must still
+    // run when the request leaves: one that ended by itself would otherwise pass.
     void CloseAndExpectCleanEnd();
     // The same, with budget in seconds, scaled.
     void CloseAndExpectCleanEnd(double budget);
+
+    // Stops the program (SIGSTOP), and lets it run on for seconds before stopping it again: the
+    // tests read its window between such slices, so that they see it row by row however fast it
+    // draws. What it presented before the stop is what the window shows meanwhile.
+    void StopProgram() { program.Signal(SIGSTOP); }
+    void RunProgramFor(double seconds);
+    void ContinueProgram() { program.Signal(SIGCONT); }
 
     CDesktop* desktop = nullptr;
     CProcess program;

@@ -78,3 +78,24 @@ bool CSwayDesktop::Close(double& sent) {
                           "[pid=" + std::to_string(programPid) + "] kill"}) &&
            swaymsg.Wait(10) && swaymsg.Exited() && swaymsg.ExitStatus() == 0;
 }
+
+std::string CSwayDesktop::ListedTitle() {
+    // The name of the tree's node that holds the program's process.
+    static const char* const kFind = R"(
+import json, sys
+def walk(node):
+    if node.get("pid") == int(sys.argv[1]):
+        print(node.get("name") or "")
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))
+)";
+    CProcess tree;
+    if (!tree.Start({"sh", "-c", "swaymsg -s \"$0\" -t get_tree -r | python3 -c \"$1\" \"$2\"",
+                     runtimeDir + "/" + ipcSocket, kFind, std::to_string(programPid)}) ||
+        !tree.ReadToEnd(10) || !tree.Exited() || tree.ExitStatus() != 0) {
+        return "";
+    }
+    const std::string& output = tree.Output();
+    return output.substr(0, output.find('\n'));
+}

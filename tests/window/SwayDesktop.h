@@ -6,7 +6,8 @@
 
 // sway, the Wayland desktop: headless (pixman renderer, no input devices) with its own runtime
 // folder, run as an unprivileged user when the tests run as root, since sway refuses root. The
-// program's window fills the one output, which grim reads back; swaymsg sends the close.
+// program's window fills the one output, which grim reads back; swaymsg sends the close and
+// tells the window's title.
 class CSwayDesktop : public CDesktop {
   public:
     std::string Missing() const override { return FirstMissing({"sway", "swaymsg", "grim"}); }
@@ -15,6 +16,8 @@ class CSwayDesktop : public CDesktop {
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
     bool Close(double& sent) override;
+    // The title of the program's window in sway's tree of windows, as its window lists show it.
+    std::string ListedTitle() override;
 
   private:
     CSessionDir session;

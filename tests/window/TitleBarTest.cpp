@@ -1,5 +1,5 @@
 // The window's title and size: the title bar that the desktop draws, with "Newton fractal" in it,
-// and on X11 the window's own properties.
+// and on X11 the window's own properties, its size fixed among them.
 
 #include <algorithm>
 #include <chrono>
@@ -58,18 +58,37 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
 
 INSTANTIATE_TEST_SUITE_P(On, Framed, ::testing::ValuesIn(DesktopsThatCan("title")), DesktopName);
 
+// Where the desktop draws no title bar, its window list still shows the title.
+using Listed = ProgramOnDesktop;
+
+TEST_P(Listed, WithItsTitle) {
+    EXPECT_EQ(desktop->ListedTitle(), "Newton fractal");
+    CloseAndExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(On, Listed, ::testing::ValuesIn(DesktopsThatCan("listed")), DesktopName);
+
 class X11Properties : public ProgramOnDesktop {
   protected:
     CXvfbDesktop& X11() { return *static_cast<CXvfbDesktop*>(desktop); }
 };
 
-TEST_P(X11Properties, HasTitleAndSize) {
+TEST_P(X11Properties, HasTitleAndAFixedSize) {
     CXClient& x = X11().Client();
     EXPECT_EQ(x.Title(X11().ProgramWindow()), "Newton fractal");
     int width = 0, height = 0;
     ASSERT_TRUE(x.Size(X11().ProgramWindow(), width, height));
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 720);
+    // A window the user can resize would show the picture stretched or cropped: it asks every
+    // window manager to keep it at its size.
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    ASSERT_TRUE(x.SizeLimits(X11().ProgramWindow(), minWidth, minHeight, maxWidth, maxHeight))
+        << "no size hints";
+    EXPECT_EQ(minWidth, 1280);
+    EXPECT_EQ(minHeight, 720);
+    EXPECT_EQ(maxWidth, 1280);
+    EXPECT_EQ(maxHeight, 720);
     CloseAndExpectCleanEnd();
 }
 

@@ -7,15 +7,17 @@ by N bytes of answer, or with "error TEXT" on one line.
 
   kwin-shot [frame]   the active window's pixels from KWin's screenshot service, as a binary
                       PPM; with frame, its title bar too
-  kwin-close          KWin's "Window Close" shortcut (Alt+F4), through its shortcut service
+  kwin-close          KWin's "Window Close" shortcut (Alt+F4), through its shortcut service,
+                      once KRunner lists a window titled "Newton fractal"
   kwin-titles WORD    the titles of the windows that KRunner finds for WORD, one a line
   gnome-leave-overview  leaves the overview that GNOME Shell starts in
   gnome-titles        the titles of the windows that GNOME Shell shows, one a line
   owned NAME…         answers "yes" when each name has an owner on the bus, else "no"
   gnome-shot [frame]  the focused window's pixels from GNOME Shell's screenshot service, as PPM;
                       with frame, the whole screen, title bar included
-  gnome-close         closes the focused window as its title bar's close button does, through
-                      GNOME Shell's Eval (the tests start it in unsafe mode)
+  gnome-close         closes the window titled "Newton fractal" as Alt+F4 and the overview do
+                      (Meta.Window.delete), through GNOME Shell's Eval (the tests start it in
+                      unsafe mode)
 A service that refuses or answers nothing gives an error answer.
 """
 import os
@@ -61,6 +63,10 @@ def kwin_shot(frame):
 
 
 def kwin_close():
+    # Alt+F4 closes whatever window is active: it must be the program's, or a close with no
+    # window of the program's there would pass as sent.
+    if b"Newton fractal\n" not in kwin_titles("Newton").splitlines(keepends=True):
+        raise Failure("kwin-close: no window titled Newton fractal")
     bus = dbus.SessionBus()
     accel = dbus.Interface(bus.get_object("org.kde.kglobalaccel", "/component/kwin"),
                            "org.kde.kglobalaccel.Component")
@@ -78,9 +84,14 @@ def gnome_close():
     bus = dbus.SessionBus()
     shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
                            "org.gnome.Shell")
-    # What the title bar's close button does: mutter asks the focused window to close (a
-    # Wayland window gets xdg_toplevel.close). Eval answers only in GNOME Shell's unsafe mode.
-    ok, error = shell.Eval("global.display.focus_window.delete(global.get_current_time())")
+    # What Alt+F4 and the overview's close do: mutter asks the window to close (a Wayland window
+    # gets xdg_toplevel.close). The window is found by its title first, so that a close with no
+    # window of the program's there fails. Eval answers only in GNOME Shell's unsafe mode.
+    ok, error = shell.Eval(
+        "const w = global.get_window_actors().map(a => a.meta_window)"
+        ".find(w => w.get_title() === 'Newton fractal');"
+        "if (!w) throw new Error('no window titled Newton fractal');"
+        "w.delete(global.get_current_time())")
     if not ok:
         raise Failure("gnome-close: " + str(error))
     return b""

@@ -9,7 +9,11 @@
 namespace {
 
 // A window may disappear between our query and our request; that is an answer, not a crash.
-int IgnoreErrors(Display*, XErrorEvent*) {
+// The errors are counted, for the requests that must know whether they reached their window.
+int errors = 0;
+
+int CountErrors(Display*, XErrorEvent*) {
+    errors++;
     return 0;
 }
 
@@ -17,7 +21,7 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 CXClient::CXClient(const std::string& name)
     : display(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(CountErrors);
 }
 
 CXClient::~CXClient() {
@@ -92,6 +96,19 @@ bool CXClient::Size(Window window, int& width, int& height) {
         return false;
     width = attributes.width;
     height = attributes.height;
+    return true;
+}
+
+bool CXClient::SizeLimits(Window window, int& minWidth, int& minHeight, int& maxWidth,
+                          int& maxHeight) {
+    XSizeHints hints = {};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, &hints, &supplied))
+        return false;
+    minWidth = hints.flags & PMinSize ? hints.min_width : 0;
+    minHeight = hints.flags & PMinSize ? hints.min_height : 0;
+    maxWidth = hints.flags & PMaxSize ? hints.max_width : 0;
+    maxHeight = hints.flags & PMaxSize ? hints.max_height : 0;
     return true;
 }
 
@@ -183,9 +200,11 @@ bool CXClient::SendMessage(Window target, Window window, const char* type, long 
     event.xclient.format = 32;
     event.xclient.data.l[0] = first;
     event.xclient.data.l[1] = second;
+    // A window that has gone answers with an error, which only a round trip brings back.
+    const int before = errors;
     const Status sent = XSendEvent(display, target, False, mask, &event);
-    XFlush(display);
-    return sent != 0;
+    XSync(display, False);
+    return sent != 0 && errors == before;
 }
 
 bool CXClient::SendClose(Window window) {
@@ -195,6 +214,11 @@ bool CXClient::SendClose(Window window) {
 }
 
 bool CXClient::RequestClose(Window window) {
+    // The request goes to the root window, which is always there: the window must be there too,
+    // or the window manager ignores the request and nothing says so.
+    int width = 0, height = 0;
+    if (!Size(window, width, height))
+        return false;
     // Source 2: from a pager, the user's own request.
     return SendMessage(DefaultRootWindow(display), window, "_NET_CLOSE_WINDOW", CurrentTime, 2,
                        SubstructureRedirectMask | SubstructureNotifyMask);

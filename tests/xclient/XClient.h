@@ -8,7 +8,7 @@
 
 // A connection to an X server, used as a user's window manager would: it finds a window by its
 // title, reads it back, and asks it to close. X errors (a window that went away) are counted,
-// not fatal.
+// not fatal: a close request that meets one fails.
 class CXClient {
   public:
     // Connects to the named display (":1") or, with an empty name, to $DISPLAY.
@@ -38,6 +38,9 @@ class CXClient {
     // The part of the window's frame above it (its title bar); false when it has none.
     bool ReadFrameTop(Window window, CImage& image);
     bool Size(Window window, int& width, int& height);
+    // The smallest and largest sizes the window asks a window manager to keep it between (its
+    // WM_NORMAL_HINTS), 0 for a limit it does not set; false when it has no such hints.
+    bool SizeLimits(Window window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
     // Reads the window's pixels; false when the window is gone. Under a compositing window
     // manager these are the window's own, which no other window ever covers.
     bool Read(Window window, CImage& image);
@@ -49,7 +52,7 @@ class CXClient {
     bool WaitComplete(Window window, CImage& image, double timeoutSeconds);
 
     // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends when the user closes a window.
-    // Both senders return whether the event went out.
+    // Both senders return whether the event went out to a window that is there.
     bool SendClose(Window window);
     // _NET_CLOSE_WINDOW to the root window: what a desktop's window list or overview asks of the
     // window manager when the user closes a window there; the window manager then sends
