@@ -5,6 +5,9 @@
 # code. Needs a release build with its window tests (BUILD, default build/release) and the
 # desktops' tools (Xvfb; sway and grim).
 #   bash tests/faults/faults.sh [BUILD [FAULT...]]   the faults named, or all
+#   NEWTON_FAULT_DESKTOPS="NAME..."                  each fault on these desktops of the table
+#                                                    instead (ctest names: kde_x11), to see which
+#                                                    of them shows it
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
@@ -44,6 +47,7 @@ cmake -S "$copy" -B "$copy/build" -DCMAKE_BUILD_TYPE=Release -DNEWTON_TESTS=OFF 
 failed=0
 for row in "${faults[@]}"; do
     read -r fault desktops <<<"$row"
+    desktops=${NEWTON_FAULT_DESKTOPS:-$desktops}
     [ "$only" = "  " ] || [[ "$only" == *" $fault "* ]] || continue
     patch=$ROOT/tests/faults/$fault.patch
     (cd "$copy" && git apply "$patch") ||

@@ -57,6 +57,13 @@ class CDesktop {
 
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(CImage& image, double timeoutSeconds);
+
+    // The title of the window that WaitForDrawn looks for, on desktops that find it by its
+    // title: the program's, or that of a window of the tests' own.
+    void LookFor(const std::string& title) { lookFor = title; }
+
+  protected:
+    std::string lookFor = "Newton fractal";
 };
 
 // The first of tools that is not an executable on PATH, or "".

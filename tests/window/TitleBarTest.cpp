@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ProgramOnDesktop.h"
 #include "XvfbDesktop.h"
@@ -24,36 +27,91 @@ int ChannelDistance(uint32_t a, uint32_t b) {
 
 using Framed = ProgramOnDesktop;
 
-// Pixels of a title drawn in the bar's middle, just above the picture (not in a panel further
+// The pixels of a title drawn in the bar's middle, just above the picture (not in a panel further
 // up): those that stand out from the bar's colour at the start of their row (bars may shade from
-// top to bottom, never along a row).
-int TitlePixels(const CImage& bar) {
+// top to bottom, never along a row). Row-major over the middle third of the lowest rows.
+std::vector<bool> TitleMask(const CImage& bar) {
     constexpr int kTitleRows = 24;
-    int text = 0;
+    std::vector<bool> text;
     for (int y = std::max(0, bar.height - kTitleRows); y < bar.height; y++) {
         const uint32_t fill = bar.At(bar.width / 3, y);
         for (int x = bar.width / 3; x < 2 * bar.width / 3; x++)
-            text += ChannelDistance(bar.At(x, y), fill) > 96;
+            text.push_back(ChannelDistance(bar.At(x, y), fill) > 96);
     }
     return text;
 }
 
-TEST_P(Framed, HasATitleBarWithItsTitle) {
-    // A desktop may draw the bar a moment after the window (mutter 44 and later draw frames in a
-    // client of their own): read it until its title shows, for up to two seconds.
-    std::string title;
-    CImage bar;
+int TitlePixels(const CImage& bar) {
+    const std::vector<bool> text = TitleMask(bar);
+    return static_cast<int>(std::count(text.begin(), text.end(), true));
+}
+
+// The pixels that are title in one bar and not in the other: all of them when the bars differ
+// in size. The title's shape, not its colours: a desktop may draw a bar as active or not.
+int TitleDifference(const CImage& a, const CImage& b) {
+    if (a.width != b.width || a.height != b.height)
+        return a.width * a.height;
+    const std::vector<bool> one = TitleMask(a), other = TitleMask(b);
+    int differ = 0;
+    for (size_t i = 0; i < one.size(); i++)
+        differ += one[i] != other[i];
+    return differ;
+}
+
+// Reads the title bar of the window that the desktop has just shown, once its title is drawn: a
+// desktop may draw the bar a moment after the window (mutter 44 and later draw frames in a client
+// of their own), so for up to two seconds.
+void ReadDrawnBar(CDesktop& desktop, std::string& title, CImage& bar) {
     const double end = Seconds() + Scaled(2);
-    ASSERT_TRUE(desktop->ReadTitleBar(title, bar)) << "no title bar";
+    ASSERT_TRUE(desktop.ReadTitleBar(title, bar)) << "no title bar";
     while (TitlePixels(bar) <= 100 && Seconds() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(desktop->ReadTitleBar(title, bar)) << "no title bar";
+        ASSERT_TRUE(desktop.ReadTitleBar(title, bar)) << "no title bar";
     }
+}
+
+// The bar that the desktop draws for a window of the tests' own with the program's picture,
+// titled title, alone on the desktop as the program's was.
+void ReadBarOfTitled(CDesktop& desktop, const std::string& title, CImage& bar) {
+    // The desktop looks for the program's title again, whatever way this ends.
+    struct LookingFor {
+        CDesktop& desktop;
+        ~LookingFor() { desktop.LookFor("Newton fractal"); }
+    } lookingFor{desktop};
+    desktop.LookFor(title);
+    std::vector<std::string> command = desktop.Command(NEWTON_TITLED_PICTURE_PATH);
+    command.push_back(title);
+    CProcess titled;
+    ASSERT_TRUE(titled.Start(command, ProgramEnv(desktop, desktop.Environment())));
+    ASSERT_TRUE(desktop.WaitForDrawn(titled, Scaled(kShowTimeout))) << "no window titled " << title;
+    std::string listed;
+    ReadDrawnBar(desktop, listed, bar);
+}
+
+TEST_P(Framed, HasATitleBarWithItsTitle) {
+    std::string title;
+    CImage bar;
+    ReadDrawnBar(*desktop, title, bar);
     EXPECT_EQ(title, "Newton fractal");
     EXPECT_GE(bar.width, kPictureWidth);
     EXPECT_GE(bar.height, 20) << "too low for a title bar";
     EXPECT_GT(TitlePixels(bar), 100) << "no title drawn in the middle of the bar";
     CloseAndExpectCleanEnd();
+    // The bar itself shows the title: its title's shape is that of a bar that the desktop draws
+    // for a window of the tests' own titled as the program is, and not that of one titled
+    // "Newton Fractal". Antialiased edges may differ where one bar is drawn active and the other
+    // not (GNOME Shell 43 gave the tests' window no focus): 117 pixels there against 808 between
+    // the titles; drawn alike elsewhere, 0 against 272 to 279.
+    CImage same, other;
+    ASSERT_NO_FATAL_FAILURE(ReadBarOfTitled(*desktop, "Newton fractal", same));
+    ASSERT_NO_FATAL_FAILURE(ReadBarOfTitled(*desktop, "Newton Fractal", other));
+    const int sameDifference = TitleDifference(bar, same);
+    const int otherDifference = TitleDifference(bar, other);
+    std::cout << "[ TITLE    ] the bar's title differs from a bar titled \"Newton fractal\" in "
+              << sameDifference << " pixels, from one titled \"Newton Fractal\" in "
+              << otherDifference << "\n";
+    EXPECT_LT(3 * sameDifference, otherDifference)
+        << "the bar does not show the title \"Newton fractal\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Framed, ::testing::ValuesIn(DesktopsThatCan("title")), DesktopName);

@@ -32,6 +32,6 @@ CProcess::Env CXvfbDesktop::Environment() const {
 }
 
 bool CXvfbDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
-    window = x->WaitForDrawn("Newton fractal", timeoutSeconds);
+    window = x->WaitForDrawn(lookFor, timeoutSeconds);
     return window != 0;
 }
