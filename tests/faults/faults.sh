@@ -19,11 +19,11 @@ tests=$build/tests/window_tests
 
 # fault (its patch, tests/faults/FAULT.patch)  the desktops where a user would see it.
 # Where a desktop is missing, it cannot show that fault: sway keeps each window's last buffer
-# (no repaint is asked of the program), has no input device for keys and pointer moves, and
+# (no repaint is asked of the program), has no pointer for the tests to move, and
 # Debian 12's SDL does not tell it that the window has a fixed size.
 faults=(
     "ends-by-itself           x11 wayland"
-    "key-closes               x11"
+    "key-closes               x11 wayland"
     "refresh-every-second-row x11 wayland"
     "draws-on-after-close     x11 wayland"
     "other-title              x11 wayland"

@@ -103,23 +103,23 @@ TEST_P(X11Input, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
     CloseAndExpectCleanEnd();
 }
 
-TEST_P(X11Input, KeysAndPointerMovesLeaveTheFinishedPicture) {
-    // Only the close request ends the run: keys and moves are dropped, and the picture stays.
+INSTANTIATE_TEST_SUITE_P(On, X11Input, ::testing::ValuesIn(DesktopsThatCan("x11")), DesktopName);
+
+// Only the close request ends the run: keys are dropped, and the picture stays.
+using Keys = ProgramOnDesktop;
+
+TEST_P(Keys, LeaveTheFinishedPicture) {
     CImage image;
     ASSERT_TRUE(desktop->WaitComplete(image, Scaled(kDrawTimeout)));
-    CXClient& x = X11().Client();
-    for (int i = 0; i < 40; i++) {
-        x.MovePointer(X11().ProgramWindow(), (i * 37) % kPictureWidth, (i * 11) % kPictureHeight);
-        x.SendKey(X11().ProgramWindow());
-    }
+    ASSERT_TRUE(desktop->TypeKeys(40)) << "the desktop could not type";
     // The idle program takes every pending event each turn of 16 ms: a second is ample.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(program.Running()) << "keys or pointer moves ended the program";
+    ASSERT_TRUE(program.Running()) << "keys ended the program";
     ASSERT_TRUE(desktop->Read(image));
     EXPECT_EQ(Differing(image), 0);
     CloseAndExpectCleanEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(On, X11Input, ::testing::ValuesIn(DesktopsThatCan("x11")), DesktopName);
+INSTANTIATE_TEST_SUITE_P(On, Keys, ::testing::ValuesIn(DesktopsThatCan("keys")), DesktopName);
 
 }  // namespace

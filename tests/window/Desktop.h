@@ -48,6 +48,9 @@ class CDesktop {
     // repainted.
     virtual bool Cover(int, int, int, int) { return false; }
     virtual void Uncover() {}
+    // Types count keys into the program's window, as its user at the keyboard would; false where
+    // the desktop offers no means to.
+    virtual bool TypeKeys(int) { return false; }
     // The title the window's title bar shows and the bar as it appears on the screen; false
     // where the desktop draws none.
     virtual bool ReadTitleBar(std::string&, CImage&) { return false; }

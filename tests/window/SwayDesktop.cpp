@@ -79,6 +79,13 @@ bool CSwayDesktop::Close(double& sent) {
            swaymsg.Wait(10) && swaymsg.Exited() && swaymsg.ExitStatus() == 0;
 }
 
+bool CSwayDesktop::TypeKeys(int count) {
+    CProcess wtype;
+    return wtype.Start({"wtype", std::string(count, 'a')},
+                       {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}}) &&
+           wtype.Wait(10) && wtype.Exited() && wtype.ExitStatus() == 0;
+}
+
 std::string CSwayDesktop::ListedTitle() {
     // The name of the tree's node that holds the program's process.
     static const char* const kFind = R"(

@@ -10,12 +10,16 @@
 // tells the window's title.
 class CSwayDesktop : public CDesktop {
   public:
-    std::string Missing() const override { return FirstMissing({"sway", "swaymsg", "grim"}); }
+    std::string Missing() const override {
+        return FirstMissing({"sway", "swaymsg", "grim", "wtype"});
+    }
     bool Start() override;
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
     bool Close(double& sent) override;
+    // wtype's keys, through sway's virtual keyboard, to the focused window: the program's.
+    bool TypeKeys(int count) override;
     // The title of the program's window in sway's tree of windows, as its window lists show it.
     std::string ListedTitle() override;
 

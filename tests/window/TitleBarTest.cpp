@@ -150,7 +150,6 @@ TEST_P(X11Properties, HasTitleAndAFixedSize) {
     CloseAndExpectCleanEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(On, X11Properties, ::testing::ValuesIn(DesktopsThatCan("x11")),
-                         DesktopName);
+INSTANTIATE_TEST_SUITE_P(On, X11Properties, ::testing::ValuesIn(NativeX11Desktops()), DesktopName);
 
 }  // namespace

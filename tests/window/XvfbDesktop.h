@@ -20,6 +20,11 @@ class CXvfbDesktop : public CDesktop {
         return cover != 0;
     }
     void Uncover() override { x->Unmap(cover); }
+    bool TypeKeys(int count) override {
+        for (int i = 0; i < count; i++)
+            x->SendKey(window);
+        return true;
+    }
 
     // For what only X11 offers the tests: the window's properties and real pointer motion.
     CXClient& Client() { return *x; }
