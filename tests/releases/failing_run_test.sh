@@ -42,13 +42,16 @@ echo "ok: a failing release run ended with status $status and left nothing behin
 # Interrupted while the run's build goes on in the chroot. Job control gives the run a process
 # group of its own with SIGINT not ignored, as a terminal's foreground job has.
 set -m
+run=
+# A run left by a failing check goes with this script.
+trap '[ -z "$run" ] || kill -TERM "$run" 2>/dev/null || true' EXIT
 for signal in INT TERM; do
     log=$(mktemp)
     env -u NEWTON_REFRESH NEWTON_SCOPE=release bash "$ROOT/scripts/releases.sh" trixie >"$log" 2>&1 &
     run=$!
     # Until the chroot's build has started, for up to ten minutes (its root may still be made).
     for _ in $(seq 6000); do
-        grep -q "^Building release" "$log" || ! kill -0 "$run" 2>/dev/null || break
+        if grep -q "^Building release" "$log" || ! kill -0 "$run" 2>/dev/null; then break; fi
         sleep 0.1
     done
     grep -q "^Building release" "$log" || { cat "$log"; fail "the run did not reach its build"; }
@@ -57,6 +60,7 @@ for signal in INT TERM; do
     if [ "$signal" = INT ]; then kill -INT -- "-$run"; else kill -TERM "$run"; fi
     status=0
     wait "$run" || status=$?
+    run=
     took=$((($(date +%s%N) - sent) / 1000000))
     [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
     [ "$took" -lt 10000 ] || fail "the run took $took ms to end after SIG$signal"

@@ -10,6 +10,7 @@
 
 #include "ProgramOnDesktop.h"
 #include "XvfbDesktop.h"
+#include "harness/Clock.h"
 #include "harness/ExpectedImage.h"
 
 namespace {
@@ -60,6 +61,13 @@ TEST_P(Close, WhileDrawingStopsTheDrawing) {
     EXPECT_TRUE(program.Exited());
     EXPECT_EQ(program.ExitStatus(), 0);
     EXPECT_EQ(program.Output(), "");
+    // With the window gone, the desktop's close finds nothing to close and says so: a close that
+    // passed anyway would pass a program that had ended by itself. A desktop may list a window
+    // for a moment after it went.
+    bool closed = true;
+    for (const double end = Seconds() + Scaled(2); closed && Seconds() < end; Pause())
+        closed = desktop->Close(sent);
+    EXPECT_FALSE(closed) << "the desktop's close passed with no window of the program's there";
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Close, ::testing::ValuesIn(ReadableDesktops()), DesktopName);

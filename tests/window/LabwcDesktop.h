@@ -22,6 +22,8 @@ class CLabwcDesktop : public CDesktop {
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
     bool Close(double& sent) override;
+    // wtype's keys, through labwc's virtual keyboard, to the focused window: the program's.
+    bool TypeKeys(int count) override { return Run({"wtype", std::string(count, 'a')}); }
     bool ReadTitleBar(std::string& title, CImage& bar) override;
 
   private:
