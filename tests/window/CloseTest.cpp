@@ -45,7 +45,9 @@ TEST_P(Close, WhileDrawingStopsTheDrawing) {
     ASSERT_TRUE(desktop->Close(sent)) << "the desktop could not send its close request";
     int after = before;
     double ran = 0;
-    while (ran < Scaled(desktop->CloseBudget()) && desktop->Read(image)) {
+    // Until the program has ended or its window has gone (a compositor may show a window's last
+    // frame for a moment after its program ended: sway 1.10 did).
+    while (ran < Scaled(desktop->CloseBudget()) && program.Running() && desktop->Read(image)) {
         after = std::max(after, RowsFromTop(image));
         RunProgramFor(kSlice);
         ran += kSlice;
