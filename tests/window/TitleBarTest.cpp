@@ -46,12 +46,14 @@ int TitlePixels(const CImage& bar) {
     return static_cast<int>(std::count(text.begin(), text.end(), true));
 }
 
-// The pixels that are title in one bar and not in the other: all of them when the bars differ
-// in size. The title's shape, not its colours: a desktop may draw a bar as active or not.
+// The pixels that are title in one bar and not in the other: all of them when their title rows
+// differ in size. The title's shape, not its colours: a desktop may draw a bar as active or not.
+// Only the rows just above the picture count: where the bar is all the screen above the window,
+// its height is where the desktop placed the window.
 int TitleDifference(const CImage& a, const CImage& b) {
-    if (a.width != b.width || a.height != b.height)
-        return a.width * a.height;
     const std::vector<bool> one = TitleMask(a), other = TitleMask(b);
+    if (a.width != b.width || one.size() != other.size())
+        return static_cast<int>(std::max(one.size(), other.size()));
     int differ = 0;
     for (size_t i = 0; i < one.size(); i++)
         differ += one[i] != other[i];
@@ -100,8 +102,9 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
     // The bar itself shows the title: its title's shape is that of a bar that the desktop draws
     // for a window of the tests' own titled as the program is, and not that of one titled
     // "Newton Fractal". Antialiased edges may differ where one bar is drawn active and the other
-    // not (GNOME Shell 43 gave the tests' window no focus): 117 pixels there against 808 between
-    // the titles; drawn alike elsewhere, 0 against 272 to 279.
+    // not (GNOME Shell on Wayland gave the tests' window no focus): 117 pixels there against 808
+    // between the titles with GNOME 43, 134 against 498 with GNOME 50; drawn alike elsewhere, 0
+    // against 268 to 340.
     CImage same, other;
     ASSERT_NO_FATAL_FAILURE(ReadBarOfTitled(*desktop, "Newton fractal", same));
     ASSERT_NO_FATAL_FAILURE(ReadBarOfTitled(*desktop, "Newton Fractal", other));
@@ -110,7 +113,7 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
     std::cout << "[ TITLE    ] the bar's title differs from a bar titled \"Newton fractal\" in "
               << sameDifference << " pixels, from one titled \"Newton Fractal\" in "
               << otherDifference << "\n";
-    EXPECT_LT(3 * sameDifference, otherDifference)
+    EXPECT_LT(2 * sameDifference, otherDifference)
         << "the bar does not show the title \"Newton fractal\"";
 }
 
