@@ -124,7 +124,8 @@ TEST_P(Keys, LeaveTheFinishedPicture) {
     ASSERT_TRUE(desktop->TypeKeys(40)) << "the desktop could not type";
     // The idle program takes every pending event each turn of 16 ms: a second is ample.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(program.Running()) << "keys ended the program";
+    ASSERT_TRUE(program.Running()) << "keys ended the program: status " << program.ExitStatus()
+                                   << ", output \"" << program.Output() << "\"";
     ASSERT_TRUE(desktop->Read(image));
     EXPECT_EQ(Differing(image), 0);
     CloseAndExpectCleanEnd();

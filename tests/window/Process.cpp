@@ -87,6 +87,15 @@ bool CProcess::Start(const std::vector<std::string>& argv, const Env& env, bool 
             dup2(inputFds[0], STDIN_FILENO);
             close(inputFds[0]);
             close(inputFds[1]);
+        } else if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
+            // The tests' own input is closed (CI gives them none): with no standard input, the
+            // first file the process opens takes its number, and Debian 12's SDL then crashed at
+            // sway's first key. A desktop starts programs with an input, /dev/null at least.
+            const int none = open("/dev/null", O_RDONLY);
+            if (none > STDIN_FILENO) {
+                dup2(none, STDIN_FILENO);
+                close(none);
+            }
         }
         execvpe(args[0], args.data(), envp.data());
         _exit(127);
