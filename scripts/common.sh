@@ -70,15 +70,23 @@ need_packages() {
         --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Configures and builds one preset, with warnings as errors; the build log shows only on failure.
+# Configures and builds one preset: build_preset PRESET [CMAKE_OPTION...] [-- TARGET...]. Warnings
+# are errors where NEWTON_WERROR=ON (the test command's builds); a user's build never stops on a
+# new compiler's new warning. The build log shows only on failure.
 build_preset() {
-    local preset=$1
+    local preset=$1 options=() targets=()
     shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -eq 0 ] || { shift; targets=(--target "$@"); }
     local log="$ROOT/build/$preset.log"
     mkdir -p "$ROOT/build"
     echo "Building $preset"
-    if ! (cd "$ROOT" && cmake --preset "$preset" -DNEWTON_WERROR=ON "$@" &&
-        cmake --build --preset "$preset" -j "$(nproc)") >"$log" 2>&1; then
+    if ! (cd "$ROOT" && cmake --preset "$preset" -DNEWTON_WERROR="${NEWTON_WERROR:-OFF}" \
+        "${options[@]}" && cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}") \
+        >"$log" 2>&1; then
         cat "$log" >&2
         return 1
     fi

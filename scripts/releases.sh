@@ -106,10 +106,36 @@ provision_in_namespace() {
     rm -rf "$root/root/newton-fractal" "$root/var/cache/newton-fractal"
 }
 
+# Inside a namespace: the README's build line on a user's own system, the base system BASE of
+# SUITE unpacked in FOLDER/user with only CMake, a compiler and SDL2 installed as apt installs
+# them (recommendations included). It must build the program and say that it left the tests out.
+# The program is copied to FOLDER/root/root/user-build for the tests to run.
+user_build() {
+    local suite=$1 base=$2 folder=$3 commit=$4
+    local user=$folder/user start=$SECONDS
+    mkdir -p "$user"
+    flock -s "$(dirname "$base").lock" tar -C "$user" -xf "$base"
+    mount_system "$suite" "$user"
+    clone_into "$user" "$commit" "the user's build"
+    echo "The README's build line with only cmake g++ libsdl2-dev"
+    in_chroot "$user" "
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq cmake g++ libsdl2-dev >/dev/null
+        cmake --preset release >configure.log || { cat configure.log; exit 1; }
+        grep 'Tests not built: GoogleTest not found' configure.log
+        cmake --build --preset release >build.log || { cat build.log; exit 1; }"
+    echo "The user's build took $((SECONDS - start)) s"
+    mkdir -p "$folder/root/root/user-build"
+    cp "$user/root/newton-fractal/build/release/newton-fractal" "$folder/root/root/user-build/"
+}
+
 # Inside a namespace (pid 1 there): a fresh copy of the provisioned root LOWER in FOLDER, the
-# clone of COMMIT in it and the README's commands; every step that fails ends it.
+# clone of COMMIT in it and the README's commands; every step that fails ends it. Where the
+# whole test command runs, the program of a user's own build (user_build) must draw the picture
+# and close as the product does.
 test_in_namespace() {
-    local suite=$1 lower=$2 folder=$3 commit=$4 summary=$5
+    local suite=$1 lower=$2 folder=$3 commit=$4 summary=$5 base=$6
     local root=$folder/root
     mkdir -p "$folder/upper" "$folder/work" "$root"
     mount -t overlay overlay -o "lowerdir=$lower,upperdir=$folder/upper,workdir=$folder/work" "$root"
@@ -121,6 +147,7 @@ test_in_namespace() {
     local scope
     scope=$(suite_scope "$suite")
     echo "== Debian $suite ($scope): $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"
+    [ "$scope" != all ] || user_build "$suite" "$base" "$folder" "$commit"
     local status=0
     in_chroot "$root" "
         . /etc/os-release
@@ -128,6 +155,12 @@ test_in_namespace() {
         bash scripts/run.sh
         test -s newton-fractal.png
         bash scripts/test.sh $scope
+        if [ -d /root/user-build ]; then
+            echo 'The program built with only cmake g++ libsdl2-dev, on X11'
+            NEWTON_PROGRAM=/root/user-build/newton-fractal build/release/tests/window_tests \\
+                --gtest_filter='On/Picture.*/x11:On/Close.*/x11' | tee build/user-build.log
+            grep -q '^\\[  PASSED  \\] [1-9]' build/user-build.log
+        fi
         if [ -n \"\${NEWTON_MEASURE:-}\" ]; then
             RUNS=\$NEWTON_MEASURE bash bench/measure.sh
             build/release/tests/window_tests --gtest_filter=Headless/* | grep 'SDL  '
@@ -243,7 +276,7 @@ test_release() {
     flock -s "$lock"
     unshare --mount --pid --fork --kill-child --propagation private \
         bash "$ROOT/scripts/releases.sh" --test "$suite" "$LOWER" "$ROOT_DIR" "$COMMIT" \
-        "$SUMMARY" &
+        "$SUMMARY" "$BASE" &
     NAMESPACE_PID=$!
     wait "$NAMESPACE_PID" || status=$?
     NAMESPACE_PID=

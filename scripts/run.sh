@@ -7,7 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 need_packages "${RUN_PACKAGES[@]}"
 need_known_packages "${TITLE_BAR_PACKAGES[@]}"
-build_preset release
+# The program, and the X client that reads its window where there is no display.
+build_preset release -- newton-fractal xwindow
 program="$ROOT/build/release/newton-fractal"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

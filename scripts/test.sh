@@ -39,7 +39,9 @@ if [ -z "${NEWTON_IN_ROOT:-}" ]; then
     exit 0
 fi
 
-# In a root, which releases.sh has provisioned with what the tests need.
+# In a root, which releases.sh has provisioned with what the tests need. Every build here, the
+# Windows, web and cross ones included, treats a warning as an error.
+export NEWTON_WERROR=ON
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cd "$ROOT"
 

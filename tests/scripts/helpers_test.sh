@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The scripts' shared helpers where a fault would pass unseen: a cache entry appears only whole
 # and only once, however many runs fill it at the same time; apt is tried again while another
-# apt holds its lock; ctest with a filter that selects nothing fails.
+# apt holds its lock; a build's warnings stop only the test command's; ctest with a filter that
+# selects nothing fails.
 # Usage: helpers_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -58,6 +59,19 @@ apt_get locked_twice 2>/dev/null || fail "apt_get gave up while the lock came fr
 message=$(APT_LOCK_SECONDS=0 apt_get locked_twice 2>&1) && fail "apt_get passed a held lock"
 [[ "$message" == *"another apt held its lock"* ]] || fail "no reason given: $message"
 
+# A user's build does not stop on a warning; the test command's does (NEWTON_WERROR=ON). The
+# targets after -- are built, not configured.
+cmake() { echo "$*" >>"$tmp/cmake"; }
+for werror in "" ON; do
+    : >"$tmp/cmake"
+    (ROOT=$tmp NEWTON_WERROR=$werror build_preset some -DX=1 -- a b >/dev/null)
+    expected="--preset some -DNEWTON_WERROR=${werror:-OFF} -DX=1
+--build --preset some -j $(nproc) --target a b"
+    [ "$(cat "$tmp/cmake")" = "$expected" ] ||
+        fail "NEWTON_WERROR='$werror' ran: $(cat "$tmp/cmake"), not: $expected"
+done
+unset -f cmake
+
 # A label filter that matches no test fails.
 if run_ctest --test-dir "$build" -L no-test-has-this-label >/dev/null 2>&1; then
     fail "run_ctest passed although no test was selected"
@@ -86,4 +100,4 @@ desktops_of sid >/dev/null 2>&1 && fail "a release that the table does not know 
 named=$(DESKTOP_TABLE=$tmp/desktops.txt release_desktops window trixie | xargs)
 [ "$named" = other ] || fail "the rows of a release named, not the machine's: $named, not other"
 
-echo "ok: cache entries, apt's lock, empty test selections, the releases of the table of desktops"
+echo "ok: cache entries, apt's lock, warnings as errors, empty test selections, the releases of the table of desktops"
