@@ -1,9 +1,9 @@
 #pragma once
 
 // The event pump: each Poll takes at most one event from SDL's queue and remembers, for good,
-// whether it was the quit request. It also remembers that the window system asked for the window
-// to be drawn again (part of it was uncovered), until TakeExposed hands that on. Every other
-// event is dropped. Poll tells whether it took an event, so that a caller can empty the queue.
+// whether it was the quit request. It also remembers that the window must be drawn again (part
+// of it was uncovered, or its size changed), until TakeExposed hands that on. Every other event
+// is dropped. Poll tells whether it took an event, so that a caller can empty the queue.
 class CEvents {
   public:
     CEvents() : quit(false), exposed(false) {}

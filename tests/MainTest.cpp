@@ -226,6 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {{1, {SDL_QUIT}}},
                  {1, 1}},
         IdleCase{"ExposedThenQuitInOneTurnJustCloses", {}, {{1, {kExposed, SDL_QUIT}}}, {1, 2}},
+        // A desktop that tiles the window, or a window placed beside it, changes its size after
+        // the picture: it is shown again at the new size, as after an expose.
+        IdleCase{"SizeChangedWhileIdleShowsTheBufferOnce",
+                 {},
+                 {{1,
+                   {fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED),
+                    fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED)}},
+                  {2, {SDL_QUIT}}},
+                 {1, 3, 1},
+                 {2}},
         IdleCase{"OtherWindowEventsShowNothing",
                  {},
                  {{1,

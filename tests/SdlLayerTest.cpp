@@ -211,19 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
             "QuitStaysSet", {SDL_QUIT, SDL_KEYDOWN, SDL_WINDOWEVENT}, {true, true, true, true}, 0}),
     [](const ::testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
 
-// A repaint request is remembered until it is taken, once, however many came; other window
-// events are not one.
+// A repaint request (an expose, or a change of the window's size) is remembered until it is
+// taken, once, however many came; other window events are not one.
 TEST_F(SdlLayer, RepaintRequestIsTakenOnce) {
     const fake::Event exposed(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
-    for (fake::Event event : {fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN),
-                              fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED), exposed,
-                              exposed, fake::Event(SDL_KEYDOWN)})
+    for (fake::Event event :
+         {fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN),
+          fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED), exposed, exposed,
+          fake::Event(SDL_KEYDOWN), fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED),
+          fake::Event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED)})
         fake::PushEvent(event);
     CEvents e;
     std::vector<bool> taken;
     while (e.Poll())
         taken.push_back(e.TakeExposed());
-    EXPECT_EQ(taken, (std::vector<bool>{false, false, true, true, false}));
+    EXPECT_EQ(taken, (std::vector<bool>{false, false, true, true, false, true, false}));
 
     fake::PushEvent(exposed);
     fake::PushEvent(exposed);

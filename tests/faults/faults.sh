@@ -18,12 +18,14 @@ tests=$build/tests/window_tests
 [ -x "$tests" ] || { echo "no window tests in $build: build the release preset first" >&2; exit 1; }
 
 # fault (its patch, tests/faults/FAULT.patch)  the desktops where a user would see it.
-# Where a desktop is missing, it cannot show that fault: sway keeps each window's last buffer
-# (no repaint is asked of the program), has no pointer for the tests to move, and
-# Debian 12's SDL does not tell it that the window has a fixed size.
+# Where a desktop is missing, it cannot show that fault: sway asks for no repaint but after a
+# change of the window's size (sway_tiled, where the tests tile the window into other sizes),
+# has no pointer for the tests to move, takes no keys from the tests with Debian 12's SDL (which
+# crashed on them: see sway-keys in the table of desktops), and Debian 12's SDL does not tell it
+# that the window has a fixed size; the tests give a window on bare X11 no other size.
 faults=(
     "ends-by-itself           x11 wayland"
-    "key-closes               x11 wayland"
+    "key-closes               x11"
     "refresh-every-second-row x11 wayland"
     "draws-on-after-close     x11 wayland"
     "other-title              x11 wayland"
@@ -32,7 +34,8 @@ faults=(
     "bottom-up                x11 wayland"
     "status-one               x11 wayland"
     "prints-a-line            x11 wayland"
-    "no-repaint               x11"
+    "no-repaint               x11 sway_tiled"
+    "no-repaint-on-resize     sway_tiled"
     "one-event-a-turn         x11"
 )
 

@@ -10,6 +10,14 @@
 #include "harness/Clock.h"
 #include "harness/Image.h"
 
+// Where a desktop placed the program's window on its screen, and how large it made it.
+struct CWindowPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // A desktop that the real program runs on, as its user would meet it: a display server started
 // for the tests and killed with them, a way to see the program's window drawn, to read its
 // pixels back and to send the desktop's own close request. The tests are written once against
@@ -51,6 +59,10 @@ class CDesktop {
     // Types count keys into the program's window, as its user at the keyboard would; false where
     // the desktop offers no means to.
     virtual bool TypeKeys(int) { return false; }
+    // Gives the program's window another size, as a tiling desktop or its user at the mouse
+    // would, and tells where and how large the desktop then made it (it may keep a fixed size);
+    // false where the desktop offers no means to. Read then shows the screen.
+    virtual bool Resize(int, int, CWindowPlace&) { return false; }
     // The title the window's title bar shows and the bar as it appears on the screen; false
     // where the desktop draws none.
     virtual bool ReadTitleBar(std::string&, CImage&) { return false; }

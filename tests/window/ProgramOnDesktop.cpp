@@ -101,6 +101,32 @@ int Differing(const CImage& image) {
     return wrong;
 }
 
+int DifferingScaled(const CImage& shot, const CWindowPlace& place) {
+    if (place.width <= 0 || place.height <= 0 || place.left < 0 || place.top < 0 ||
+        place.left + place.width > shot.width || place.top + place.height > shot.height) {
+        return place.width * place.height;
+    }
+    const CImage& picture = Expected();
+    int wrong = 0;
+    for (int y = 0; y < place.height; y++) {
+        // The picture's rows and columns that the window pixel's area covers.
+        const int top = y * picture.height / place.height;
+        const int bottom = ((y + 1) * picture.height - 1) / place.height;
+        for (int x = 0; x < place.width; x++) {
+            const int left = x * picture.width / place.width;
+            const int right = ((x + 1) * picture.width - 1) / place.width;
+            const uint32_t shown = shot.At(place.left + x, place.top + y);
+            bool found = false;
+            for (int row = top; row <= bottom && !found; row++) {
+                for (int column = left; column <= right && !found; column++)
+                    found = picture.At(column, row) == shown;
+            }
+            wrong += !found;
+        }
+    }
+    return wrong;
+}
+
 int CheckGrowsFromTop(const CImage& image) {
     const int drawn = RowsFromTop(image);
     for (int row = drawn; row < image.height; row++) {

@@ -49,6 +49,10 @@ std::vector<std::string> DesktopsOfThisBuild();
 
 // Pixels of the image that differ from the computed picture.
 int Differing(const CImage& image);
+// Pixels of the window at place, in a shot of the screen, that show none of the picture's pixels
+// that their area covers once the picture is scaled to the window (SDL samples one of them):
+// every pixel of a window that shows a stale, cropped or spilling picture, or another size's.
+int DifferingScaled(const CImage& shot, const CWindowPlace& place);
 // The number of rows drawn so far; fails the test if a black row lies between drawn ones or a
 // drawn row differs from the computed picture.
 int CheckGrowsFromTop(const CImage& image);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -9,6 +10,9 @@ namespace {
 
 // The grey that sway shows where no window is.
 constexpr uint32_t kBackground = 0x3F3F3F;
+// The one output's size (sway.conf).
+constexpr int kOutputWidth = 1280;
+constexpr int kOutputHeight = 720;
 
 bool CopyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from);
@@ -73,9 +77,13 @@ bool CSwayDesktop::Read(CImage& image) {
 bool CSwayDesktop::Close(double& sent) {
     // swaymsg's request is its first step after its start, a few ms.
     sent = Seconds();
+    return SwayCommand("kill");
+}
+
+bool CSwayDesktop::SwayCommand(const std::string& command) {
     CProcess swaymsg;
     return swaymsg.Start({"swaymsg", "-s", runtimeDir + "/" + ipcSocket,
-                          "[pid=" + std::to_string(programPid) + "] kill"}) &&
+                          "[pid=" + std::to_string(programPid) + "] " + command}) &&
            swaymsg.Wait(10) && swaymsg.Exited() && swaymsg.ExitStatus() == 0;
 }
 
@@ -86,23 +94,42 @@ bool CSwayDesktop::TypeKeys(int count) {
            wtype.Wait(10) && wtype.Exited() && wtype.ExitStatus() == 0;
 }
 
-std::string CSwayDesktop::ListedTitle() {
-    // The name of the tree's node that holds the program's process.
-    static const char* const kFind = R"(
+std::string CSwayDesktop::ProgramNode(const std::string& expression) {
+    static const char* const kWalk = R"(
 import json, sys
 def walk(node):
     if node.get("pid") == int(sys.argv[1]):
-        print(node.get("name") or "")
+        print(eval(sys.argv[2]))
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin))
 )";
     CProcess tree;
-    if (!tree.Start({"sh", "-c", "swaymsg -s \"$0\" -t get_tree -r | python3 -c \"$1\" \"$2\"",
-                     runtimeDir + "/" + ipcSocket, kFind, std::to_string(programPid)}) ||
+    if (!tree.Start(
+            {"sh", "-c", "swaymsg -s \"$0\" -t get_tree -r | python3 -c \"$1\" \"$2\" \"$3\"",
+             runtimeDir + "/" + ipcSocket, kWalk, std::to_string(programPid), expression}) ||
         !tree.ReadToEnd(10) || !tree.Exited() || tree.ExitStatus() != 0) {
         return "";
     }
     const std::string& output = tree.Output();
     return output.substr(0, output.find('\n'));
+}
+
+std::string CSwayDesktop::ListedTitle() {
+    return ProgramNode("node.get('name') or ''");
+}
+
+bool CSwayDesktop::Resize(int width, int height, CWindowPlace& placed) {
+    // Tiled, alone on the output, the window gets what the output's gaps leave of it.
+    if (!SwayCommand("floating disable; gaps right all set " +
+                     std::to_string(kOutputWidth - width) + "; gaps bottom all set " +
+                     std::to_string(kOutputHeight - height))) {
+        return false;
+    }
+    // The window's own rectangle within its container's, which holds the border and title.
+    std::istringstream rect(
+        ProgramNode("'%d %d %d %d' % (node['rect']['x'] + node['window_rect']['x'], "
+                    "node['rect']['y'] + node['window_rect']['y'], node['window_rect']['width'], "
+                    "node['window_rect']['height'])"));
+    return static_cast<bool>(rect >> placed.left >> placed.top >> placed.width >> placed.height);
 }

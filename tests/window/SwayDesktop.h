@@ -22,8 +22,17 @@ class CSwayDesktop : public CDesktop {
     bool TypeKeys(int count) override;
     // The title of the program's window in sway's tree of windows, as its window lists show it.
     std::string ListedTitle() override;
+    // Tiles the window, as a user toggles it, and sets the output's gaps on the right and at the
+    // bottom so that its tile has that size in the output's top-left corner.
+    bool Resize(int width, int height, CWindowPlace& placed) override;
 
   private:
+    // Sends command to sway for the program's window; false when sway refused it.
+    bool SwayCommand(const std::string& command);
+    // What the Python expression prints of the node of sway's tree that holds the program's
+    // process (`node`), or "" where there is none.
+    std::string ProgramNode(const std::string& expression);
+
     CSessionDir session;
     CProcess sway;
     std::string runtimeDir;
