@@ -1,5 +1,17 @@
 #include "WineDesktop.h"
 
+bool CWineDesktop::Start() {
+    if (!CXvfbDesktop::Start())
+        return false;
+    // Each wine run would otherwise start a wineserver that ends 3 s after its last client, and
+    // a run that started as it ended could not reach it ("wine client error:0: recvmsg:
+    // Connection reset by peer", no window). This one stays 30 s after each run, ending by
+    // itself once the tests are done.
+    CProcess server;
+    return server.Start({"wineserver", "--persistent=30"}, Environment()) && server.Wait(30) &&
+           server.Exited() && server.ExitStatus() == 0;
+}
+
 CProcess::Env CWineDesktop::Environment() const {
     // Under Wine, SDL's driver is the Windows one; a named x11 driver would fail.
     CProcess::Env env = CXvfbDesktop::Environment();
