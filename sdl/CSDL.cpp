@@ -40,6 +40,14 @@ void CSDL::DestroyWindow(SDL_Window* window) {
     SDL_DestroyWindow(window);
 }
 
+void CSDL::SetWindowMinimumSize(SDL_Window* window, int min_w, int min_h) {
+    SDL_SetWindowMinimumSize(window, min_w, min_h);
+}
+
+void CSDL::SetWindowMaximumSize(SDL_Window* window, int max_w, int max_h) {
+    SDL_SetWindowMaximumSize(window, max_w, max_h);
+}
+
 SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
     return Check(SDL_CreateRenderer(window, index, flags), "CSDL::CreateRenderer");
 }

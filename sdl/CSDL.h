@@ -12,6 +12,8 @@ class CSDL {
 
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
     void DestroyWindow(SDL_Window* window);
+    void SetWindowMinimumSize(SDL_Window* window, int min_w, int min_h);
+    void SetWindowMaximumSize(SDL_Window* window, int max_w, int max_h);
 
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
     void DestroyRenderer(SDL_Renderer* renderer);

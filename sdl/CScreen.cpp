@@ -13,6 +13,11 @@ void CScreen::Create(const char* title, int width, int height) {
     this->height = height;
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                               height, SDL_WINDOW_SHOWN);
+    // The window is not resizable; a tiling compositor floats it at its size only when told so
+    // by equal size limits before the first frame (sway), and SDL 2.26's Wayland driver sends
+    // them only when they are set.
+    sdl.SetWindowMinimumSize(window, width, height);
+    sdl.SetWindowMaximumSize(window, width, height);
     renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
 }
 

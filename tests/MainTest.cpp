@@ -69,14 +69,16 @@ class Main : public ::testing::Test {
 TEST_F(Main, StartsWithWindowRendererAndTexture) {
     fake::PushEventAfterPresent(1, SDL_QUIT);
     const MainRun run = RunMain();
-    ASSERT_GE(run.calls.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(run.calls.begin(), run.calls.begin() + 4),
-              (std::vector<std::string>{
-                  "SDL_Init(32)",
-                  "SDL_CreateWindow(\"Newton fractal\", 536805376, 536805376, 1280, 720, 4)",
-                  "SDL_CreateRenderer(window, -1, 2)",
-                  "SDL_CreateTexture(renderer, " + fake::kTextureFormat + ", 0, 1280, 720)"}));
-    EXPECT_EQ(run.calls[4], "SDL_UpdateTexture(texture, null, pointer, 5120)");
+    ASSERT_GE(run.calls.size(), 7u);
+    EXPECT_EQ(
+        std::vector<std::string>(run.calls.begin(), run.calls.begin() + 6),
+        (std::vector<std::string>{
+            "SDL_Init(32)",
+            "SDL_CreateWindow(\"Newton fractal\", 536805376, 536805376, 1280, 720, 4)",
+            "SDL_SetWindowMinimumSize(window, 1280, 720)",
+            "SDL_SetWindowMaximumSize(window, 1280, 720)", "SDL_CreateRenderer(window, -1, 2)",
+            "SDL_CreateTexture(renderer, " + fake::kTextureFormat + ", 0, 1280, 720)"}));
+    EXPECT_EQ(run.calls[6], "SDL_UpdateTexture(texture, null, pointer, 5120)");
 }
 
 // A close request arriving while row r is drawn (after present r + 1 of the fake's count):

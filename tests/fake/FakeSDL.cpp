@@ -165,6 +165,14 @@ void SDL_DestroyWindow(SDL_Window* window) {
     Record("SDL_DestroyWindow", window);
 }
 
+void SDL_SetWindowMinimumSize(SDL_Window* window, int min_w, int min_h) {
+    Record("SDL_SetWindowMinimumSize", window, min_w, min_h);
+}
+
+void SDL_SetWindowMaximumSize(SDL_Window* window, int max_w, int max_h) {
+    Record("SDL_SetWindowMaximumSize", window, max_w, max_h);
+}
+
 SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
     Record("SDL_CreateRenderer", window, index, flags);
     return Handle<SDL_Renderer>("SDL_CreateRenderer", rendererTag);

@@ -187,7 +187,7 @@ std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
     if (row.kind == "xvfb")
         return std::make_unique<CXvfbDesktop>();
     if (row.kind == "sway")
-        return std::make_unique<CSwayDesktop>();
+        return std::make_unique<CSwayDesktop>(row.start);
     if (row.kind == "labwc")
         return std::make_unique<CLabwcDesktop>(row.program == "session");
     if (row.kind == "wine")

@@ -13,6 +13,9 @@ constexpr uint32_t kBackground = 0x3F3F3F;
 // The one output's size (sway.conf).
 constexpr int kOutputWidth = 1280;
 constexpr int kOutputHeight = 720;
+// A user's monitor, where sway runs with its user's configuration: headless outputs start at
+// 1280 x 720.
+const char* const kMonitorMode = "output HEADLESS-1 mode 1920x1080";
 
 bool CopyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from);
@@ -27,20 +30,22 @@ bool CSwayDesktop::Start() {
     if (!session.Make("wayland"))
         return false;
     runtimeDir = session.Path();
-    const std::string config = runtimeDir + "/sway.conf";
-    if (!CopyFile(NEWTON_SWAY_CONFIG, config) || !session.Own(config))
-        return false;
-    if (!sway.Start(AsDesktopUser({"sway", "-c", config}),
-                    HeadlessWlrootsEnvironment(runtimeDir))) {
-        return false;
+    std::vector<std::string> command = start;
+    if (!UserConfig()) {
+        const std::string config = runtimeDir + "/sway.conf";
+        if (!CopyFile(NEWTON_SWAY_CONFIG, config) || !session.Own(config))
+            return false;
+        command = {"sway", "-c", config};
     }
+    if (!sway.Start(AsDesktopUser(command), HeadlessWlrootsEnvironment(runtimeDir)))
+        return false;
     // The display socket is not always wayland-0: read it off the runtime folder.
     const double end = Seconds() + 30;
     while (Seconds() < end && sway.Running()) {
         socket = FindInDir(runtimeDir, "wayland-", "", fs::file_type::socket);
         ipcSocket = FindInDir(runtimeDir, "sway-ipc.", ".sock", fs::file_type::socket);
         if (!socket.empty() && !ipcSocket.empty())
-            return true;
+            return !UserConfig() || Swaymsg(kMonitorMode);
         Pause();
     }
     return false;
@@ -56,6 +61,9 @@ CProcess::Env CSwayDesktop::Environment() const {
 
 bool CSwayDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
     programPid = program.Pid();
+    // Where sway placed the window on the monitor; a window stretched to a tile is not found.
+    if (UserConfig())
+        return place.WaitUntilSteady([this](CImage& shot) { return Shot(shot); }, timeoutSeconds);
     const double end = Seconds() + timeoutSeconds;
     CImage image;
     while (Seconds() < end) {
@@ -66,12 +74,19 @@ bool CSwayDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) 
     return false;
 }
 
+bool CSwayDesktop::Shot(CImage& image) {
+    return ReadPpmFrom({"grim", "-t", "ppm", "-"},
+                       {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}}, 10, image);
+}
+
 bool CSwayDesktop::Read(CImage& image) {
+    if (UserConfig()) {
+        CImage shot;
+        return Shot(shot) && place.Cut(shot, image);
+    }
     // The program paints its top-left pixel in its first row; sway's grey background there
     // means that its window is gone.
-    return ReadPpmFrom({"grim", "-t", "ppm", "-"},
-                       {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}}, 10, image) &&
-           image.At(0, 0) != kBackground;
+    return Shot(image) && image.At(0, 0) != kBackground;
 }
 
 bool CSwayDesktop::Close(double& sent) {
@@ -80,11 +95,14 @@ bool CSwayDesktop::Close(double& sent) {
     return SwayCommand("kill");
 }
 
-bool CSwayDesktop::SwayCommand(const std::string& command) {
+bool CSwayDesktop::Swaymsg(const std::string& command) {
     CProcess swaymsg;
-    return swaymsg.Start({"swaymsg", "-s", runtimeDir + "/" + ipcSocket,
-                          "[pid=" + std::to_string(programPid) + "] " + command}) &&
+    return swaymsg.Start({"swaymsg", "-s", runtimeDir + "/" + ipcSocket, command}) &&
            swaymsg.Wait(10) && swaymsg.Exited() && swaymsg.ExitStatus() == 0;
+}
+
+bool CSwayDesktop::SwayCommand(const std::string& command) {
+    return Swaymsg("[pid=" + std::to_string(programPid) + "] " + command);
 }
 
 bool CSwayDesktop::TypeKeys(int count) {

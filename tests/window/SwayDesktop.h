@@ -1,15 +1,21 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Desktop.h"
 
 // sway, the Wayland desktop: headless (pixman renderer, no input devices) with its own runtime
-// folder, run as an unprivileged user when the tests run as root, since sway refuses root. The
-// program's window fills the one output, which grim reads back; swaymsg sends the close and
-// tells the window's title.
+// folder, run as an unprivileged user when the tests run as root, since sway refuses root. With
+// the tests' configuration the program's window fills the one output, which grim reads back;
+// with another (start names it with -c: Debian's own, as a user has it) the output is a
+// 1920 x 1080 monitor and the picture is found in grim's shot. swaymsg sends the close and tells
+// the window's title.
 class CSwayDesktop : public CDesktop {
   public:
+    // start: sway's command line from the table of desktops.
+    explicit CSwayDesktop(std::vector<std::string> start) : start(std::move(start)) {}
     std::string Missing() const override {
         return FirstMissing({"sway", "swaymsg", "grim", "wtype"});
     }
@@ -27,14 +33,22 @@ class CSwayDesktop : public CDesktop {
     bool Resize(int width, int height, CWindowPlace& placed) override;
 
   private:
+    // Whether sway runs with a configuration of its user's rather than the tests' own.
+    bool UserConfig() const { return start.size() > 1; }
+    // The whole output, as grim reads it.
+    bool Shot(CImage& image);
+    // Sends command to sway; false when sway refused it.
+    bool Swaymsg(const std::string& command);
     // Sends command to sway for the program's window; false when sway refused it.
     bool SwayCommand(const std::string& command);
     // What the Python expression prints of the node of sway's tree that holds the program's
     // process (`node`), or "" where there is none.
     std::string ProgramNode(const std::string& expression);
 
+    std::vector<std::string> start;
     CSessionDir session;
     CProcess sway;
+    CPicturePlace place;
     std::string runtimeDir;
     std::string socket;     // the Wayland display, e.g. wayland-1
     std::string ipcSocket;  // sway's IPC socket, for swaymsg
