@@ -17,7 +17,7 @@ as_root() {
     fi
     local name settings=()
     for name in NEWTON_CACHE NEWTON_REFRESH NEWTON_MEASURE NEWTON_SCOPE NEWTON_COMMIT \
-        APT_LOCK_SECONDS PYTHONDONTWRITEBYTECODE CI; do
+        APT_LOCK_SECONDS PYTHONDONTWRITEBYTECODE; do
         [ -z "${!name:-}" ] || settings+=("$name=${!name}")
     done
     sudo env "${settings[@]}" "$@"
@@ -161,7 +161,6 @@ else
     CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/newton-fractal
 fi
 export CACHE
-mkdir -p "$CACHE"
 
 # Wine, wherever the scripts and tests run it, keeps its prefix (registry and C: drive) in the
 # cache rather than in ~/.wine, adds nothing to the user's menus (no menu builder) and offers no
@@ -169,8 +168,10 @@ mkdir -p "$CACHE"
 export WINEPREFIX="$CACHE/wine" WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d"
 export WINEDEBUG=-all
 # Mesa's shader cache, which llvmpipe fills for every program the scripts and tests run (Wine's
-# included), stays in the cache too rather than in ~/.cache/mesa_shader_cache.
-export MESA_SHADER_CACHE_DIR="$CACHE/mesa-shaders"
+# included), stays in the cache too rather than in ~/.cache/mesa_shader_cache, where the cache is
+# there (Mesa would complain of a folder it cannot make): a user's own run leaves it where Mesa
+# keeps it for every program.
+[ ! -d "$CACHE" ] || export MESA_SHADER_CACHE_DIR="$CACHE/mesa-shaders"
 
 # The installed version of a package, once even where several architectures have it.
 package_version() {
@@ -237,30 +238,74 @@ private_apt() {
 # Makes the cache entry PATH once for every run that shares the cache: under a lock on
 # PATH.lock, MAKER runs with its ARGUMENTS and then a new folder beside PATH, and that folder
 # becomes PATH in one rename, only when MAKER succeeded; a run that finds PATH uses it as it is.
-# CACHE_ANEW=1 makes it again. MAKER runs in a bash of its own with this script's functions and
-# the exported variables, under set -e: its first failing step ends it, also where the caller
-# runs with set -e suspended (after || or in an if).
+# CACHE_ANEW=1 makes it again. Each use stamps PATH.lock (remove_unused_entries goes by it).
+# MAKER runs in a bash of its own with this script's functions and the exported variables, under
+# set -e: its first failing step ends it, also where the caller runs with set -e suspended (after
+# || or in an if). The making runs in the background and is waited for, so that a signal's trap
+# in the caller runs at once rather than after the maker (see releases.sh).
 cache_entry() {
     local path=$1
     shift
-    [ -e "$path" ] && [ -z "${CACHE_ANEW:-}" ] && return 0
+    if [ -e "$path" ] && [ -z "${CACHE_ANEW:-}" ]; then
+        touch "$path.lock"
+        return 0
+    fi
     mkdir -p "$(dirname "$path")"
     (
         flock -n 9 || {
             echo "Waiting for another run to make ${path##*/}"
             flock 9
         }
-        [ -z "${CACHE_ANEW:-}" ] || rm -rf "$path"
+        [ -z "${CACHE_ANEW:-}" ] || rm -rf --one-file-system "$path"
         [ -e "$path" ] && exit 0
         # Half-made entries of runs that died: only the lock's holder makes one.
-        rm -rf "$path".making.*
+        remove_half_made "$path"
         work=$(mktemp -d "$path.making.XXXXXX")
-        trap 'rm -rf "$work"' EXIT
+        trap 'rm -rf --one-file-system "$work"' EXIT
         bash -c "$(declare -f)"'
             set -euo pipefail
             "$@"' maker "$@" "$work" || exit 1
         mv -T "$work" "$path"
-    ) 9>"$path.lock"
+    ) 9>"$path.lock" &
+    wait $!
+}
+
+# Removes the half-made folders of the entry PATH (PATH.making.*) that a run left when it was
+# killed. Call it holding PATH.lock; never deletes through a mount that is still there.
+remove_half_made() {
+    local work
+    for work in "$1".making.*; do
+        [ -e "$work" ] || continue
+        if grep -q " $work[/ ]" /proc/mounts; then
+            echo "still mounted in $work; left in place" >&2
+            continue
+        fi
+        rm -rf --one-file-system "$work"
+    done
+}
+
+# The half-made entries in the folder DIR whose maker is gone (nobody holds their lock), removed.
+remove_orphans() {
+    local work path
+    for work in "$1"/*.making.*; do
+        [ -e "$work" ] || continue
+        path=${work%.making.*}
+        flock -n -x "$path.lock" bash -c "$(declare -f remove_half_made); remove_half_made '$path'" ||
+            true
+    done
+}
+
+# Removes the entries in the folder DIR that no run has used for more than DAYS days (their lock's
+# stamp), unless a run holds their lock now.
+remove_unused_entries() {
+    local dir=$1 days=$2 stamp path
+    while read -r stamp; do
+        path=${stamp%.lock}
+        if flock -n -x "$stamp" rm -rf --one-file-system "$path"; then
+            rm -f "$stamp"
+            echo "Removed ${path##*/}: unused for more than $days days"
+        fi
+    done < <(find "$dir" -maxdepth 1 -name '*.lock' -mtime "+$((days - 1))")
 }
 
 # Configures, builds and installs a CMake project with TOOLCHAIN from SOURCE into PREFIX, the
@@ -305,13 +350,19 @@ sdl_build() {
     rm -rf "$work"
 }
 
-# SDL2, static, built with TOOLCHAIN from Debian's libsdl2 source and cached under its version
-# as $CACHE/sdl2-NAME-VERSION. Sets SDL_PREFIX.
+# A short key of what a cross build is made with: the TOOLCHAIN file and the version of the
+# COMPILER package.
+toolchain_key() {
+    (cat "$1"; package_version "$2") | sha256sum | cut -c1-8
+}
+
+# SDL2, static, built with TOOLCHAIN and the COMPILER package from Debian's libsdl2 source, and
+# cached under its version and their key as $CACHE/sdl2-NAME-VERSION-KEY. Sets SDL_PREFIX.
 sdl_from_source() {
-    local toolchain=$1 name=$2 version
+    local toolchain=$1 name=$2 compiler=$3 version
     private_apt_update
     version=$(sdl_source_version)
-    SDL_PREFIX="$CACHE/sdl2-$name-$version"
+    SDL_PREFIX="$CACHE/sdl2-$name-$version-$(toolchain_key "$toolchain" "$compiler")"
     cache_entry "$SDL_PREFIX" sdl_build "$toolchain" "$version"
 }
 

@@ -5,9 +5,9 @@
 # updates and its security updates), upgraded, then the README's run command (`bash
 # scripts/run.sh`, no display: it installs, builds and saves the picture) as a new user takes it,
 # then every package the release's tests need. Each run gets a fresh copy of it (an overlay: the
-# cached root is not written), a git clone of the commit under test, `bash scripts/run.sh` again
-# and `bash scripts/test.sh` with the run's scope. Needs root (the test command runs it with sudo
-# otherwise).
+# cached root is not written), brought up to date with the archive (as sbuild does), a git clone
+# of the work tree under test, `bash scripts/run.sh` again and `bash scripts/test.sh` with the
+# run's scope. Needs root (the test command runs it with sudo otherwise).
 #   bash scripts/releases.sh [SUITE...]         default: bookworm (Debian 12), trixie (Debian 13)
 #                                               and testing
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
@@ -15,15 +15,18 @@
 #                                               and the others the release build and desktops;
 #                                               with roots, only makes the roots
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
-#                                               with its uncommitted changes to tracked files)
+#                                               with its uncommitted changes and its untracked
+#                                               files that git does not ignore)
 #   NEWTON_REFRESH=1                            makes the cached base systems and roots anew
 #   NEWTON_MEASURE=N                            also runs bench/measure.sh N times in each, and
 #                                               shows what its SDL does with no window to be had
-# A root is keyed by scripts/packages.sh and by the dates of its release's archive: a change to
-# either makes a new one, and a root that no run has used for a day is removed. The packages that roots
-# download are kept beside them, in $CACHE/releases/. A run's root lives in /var/tmp, in a mount
-# and PID namespace of its own: whatever way the run ends (Ctrl-C and SIGTERM included), its
-# mounts and every process started in it end with it, and the folder is then removed.
+# A base system and a root are keyed by everything that makes them (the scripts that provision a
+# root, its package lists) and by the week: a change to either makes a new one, and one that no
+# run has used for a day is removed. The packages that roots download are kept beside them, in
+# $CACHE/releases/, without those the archive no longer has. A root, its base system and a run's
+# root are each made in a mount and PID namespace of their own: whatever way the run ends (Ctrl-C
+# and SIGTERM included), their mounts and every process started in them end with it, and their
+# folders are then removed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -54,26 +57,40 @@ suite_packages() {
     echo "${packages[@]}"
 }
 
-# Mounts what programs in the chroot ROOT need of the machine: /proc, /sys, /dev, and the
+# Mounts what programs in the chroot ROOT need of the machine: /proc, /sys read-only, a /dev of
+# its own with only the basic devices (as sbuild's and mmdebstrap's chroots have: no GPU, sound
+# or input device of the machine, whose drivers would change what the desktops do), and the
 # release's package downloads.
 mount_system() {
     local suite=$1 root=$2 dir
-    mkdir -p "$root/proc"
+    mkdir -p "$root/proc" "$root/sys" "$root/dev"
     mount -t proc proc "$root/proc"
-    for dir in sys dev dev/pts dev/shm; do
-        mkdir -p "$root/$dir"
-        mount --bind "/$dir" "$root/$dir"
+    mount --bind /sys "$root/sys"
+    mount -o remount,bind,ro "$root/sys"
+    mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
+    for dir in null zero full random urandom tty; do
+        touch "$root/dev/$dir"
+        mount --bind "/dev/$dir" "$root/dev/$dir"
     done
+    mkdir "$root/dev/pts" "$root/dev/shm"
+    mount -t devpts -o newinstance,ptmxmode=666,mode=620 devpts "$root/dev/pts"
+    ln -s pts/ptmx "$root/dev/ptmx"
+    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+    ln -s /proc/self/fd "$root/dev/fd"
+    ln -s /proc/self/fd/0 "$root/dev/stdin"
+    ln -s /proc/self/fd/1 "$root/dev/stdout"
+    ln -s /proc/self/fd/2 "$root/dev/stderr"
     mkdir -p "$CACHE/releases/$suite-archives/partial"
     mount --bind "$CACHE/releases/$suite-archives" "$root/var/cache/apt/archives"
 }
 
 # Clones COMMIT into the chroot ROOT, at /root/newton-fractal, for WHAT (the words of its
-# failure: the provisioning or the run).
+# failure: the provisioning or the run). A commit of the work tree is fetched from WORK_TREE_GIT.
 clone_into() {
-    local root=$1 commit=$2 what=$3
-    git clone --quiet "$ROOT" "$root/root/newton-fractal"
-    git -C "$root/root/newton-fractal" checkout --quiet "$commit" ||
+    local root=$1 commit=$2 what=$3 clone=$1/root/newton-fractal
+    git clone --quiet "$ROOT" "$clone"
+    [ -z "${WORK_TREE_GIT:-}" ] || git -C "$clone" fetch --quiet "$WORK_TREE_GIT" work-tree
+    git -C "$clone" checkout --quiet "$commit" ||
         { echo "no commit $commit in the clone for $what" >&2; return 1; }
 }
 
@@ -82,8 +99,21 @@ clone_into() {
 in_chroot() {
     local root=$1 commands=$2
     chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        CI="${CI:-}" NEWTON_MEASURE="${NEWTON_MEASURE:-}" NEWTON_IN_ROOT=1 \
+        NEWTON_MEASURE="${NEWTON_MEASURE:-}" NEWTON_IN_ROOT=1 \
         bash -c "set -eo pipefail; cd /root/newton-fractal; $commands"
+}
+
+# Inside a namespace (pid 1 there): a minbase system of SUITE with git and certificates, made
+# into FOLDER/base.tar, with mmdebstrap's temporary files in FOLDER; its apt sources are the ones
+# it was made from.
+make_base_in_namespace() {
+    local suite=$1 folder=$2
+    # Testing's Release file may be past its Valid-Until in a snapshot of the archive.
+    TMPDIR=$folder mmdebstrap --quiet --mode=root --variant=minbase \
+        --include=git,ca-certificates --aptopt='Acquire::Check-Valid-Until "false"' \
+        "$suite" "$folder/base.tar" \
+        "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main" \
+        "deb $SECURITY $suite-security main"
 }
 
 # Inside a namespace (pid 1 there): unpacks the base system BASE into ROOT and provisions it
@@ -96,11 +126,11 @@ provision_in_namespace() {
     clone_into "$root" "$commit" "the root's provisioning"
     in_chroot "$root" "
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get dist-upgrade -y -qq >/dev/null
+        source scripts/common.sh
+        apt_get apt-get update -qq
+        apt_get apt-get dist-upgrade -y -qq >/dev/null
         bash scripts/run.sh
         test -s newton-fractal.png
-        source scripts/common.sh
         need_packages $(suite_packages "$suite")
         need_known_packages \"\${TITLE_BAR_PACKAGES[@]}\" \"\${LABWC_PACKAGES[@]}\""
     rm -rf "$root/root/newton-fractal" "$root/var/cache/newton-fractal"
@@ -120,8 +150,9 @@ user_build() {
     echo "The README's build line with only cmake g++ libsdl2-dev"
     in_chroot "$user" "
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq cmake g++ libsdl2-dev >/dev/null
+        source scripts/common.sh
+        apt_get apt-get update -qq
+        apt_get apt-get install -y -qq cmake g++ libsdl2-dev >/dev/null
         cmake --preset release >configure.log || { cat configure.log; exit 1; }
         grep 'Tests not built: GoogleTest not found' configure.log
         cmake --build --preset release >build.log || { cat build.log; exit 1; }"
@@ -152,6 +183,9 @@ test_in_namespace() {
     in_chroot "$root" "
         . /etc/os-release
         echo \"\$PRETTY_NAME\"
+        source scripts/common.sh
+        $(declare -f bring_up_to_date)
+        bring_up_to_date
         bash scripts/run.sh
         test -s newton-fractal.png
         bash scripts/test.sh $scope
@@ -173,10 +207,33 @@ test_in_namespace() {
     return "$status"
 }
 
+# Brings a run's copy of the root up to date with its release's archive, as sbuild does before
+# each build, and says how much moved: a root is made anew only when what makes it changes, or
+# after a week. The downloads that the archive no longer has go from the cache. Runs in the
+# chroot, with common.sh sourced.
+bring_up_to_date() {
+    export DEBIAN_FRONTEND=noninteractive
+    apt_get apt-get update -qq
+    local moved
+    moved=$(apt-get -s dist-upgrade | grep -c '^Inst ' || true)
+    if [ "$moved" -eq 0 ]; then
+        echo "The root is up to date with the archive"
+    else
+        echo "The archive moved since the root was made: $moved packages to upgrade"
+        apt_get apt-get dist-upgrade -y -qq >/dev/null
+    fi
+    apt_get apt-get autoclean -qq
+}
+
 case "${1:-}" in
 --provision)
     shift
     provision_in_namespace "$@"
+    exit
+    ;;
+--base)
+    shift
+    make_base_in_namespace "$@"
     exit
     ;;
 --test)
@@ -187,52 +244,64 @@ case "${1:-}" in
 esac
 
 need_packages "${MACHINE_PACKAGES[@]}"
-# The work tree: HEAD, or a commit of its uncommitted changes to tracked files.
+
+# A commit of the work tree as the contributor sees it: HEAD with its uncommitted changes and its
+# untracked files that git does not ignore. Its objects go to a repository of their own
+# (WORK_TREE_GIT, which borrows the clone's), and the clone's index is not refreshed: the
+# contributor's .git gets no file owned by root.
+work_tree_commit() {
+    WORK_TREE_GIT=$(mktemp -d)
+    git init --quiet --bare "$WORK_TREE_GIT"
+    echo "$ROOT/.git/objects" >"$WORK_TREE_GIT/objects/info/alternates"
+    local tree
+    tree=$(export GIT_DIR="$ROOT/.git" GIT_INDEX_FILE="$WORK_TREE_GIT/index" \
+        GIT_OBJECT_DIRECTORY="$WORK_TREE_GIT/objects" GIT_ALTERNATE_OBJECT_DIRECTORIES="$ROOT/.git/objects"
+        cd "$ROOT" && git read-tree HEAD && git add --all && git write-tree)
+    COMMIT=$(git --git-dir="$WORK_TREE_GIT" -c user.name=newton-fractal \
+        -c user.email=tests@localhost commit-tree -p "$(git -C "$ROOT" rev-parse HEAD)" \
+        -m "The work tree" "$tree")
+    git --git-dir="$WORK_TREE_GIT" update-ref refs/heads/work-tree "$COMMIT"
+    export WORK_TREE_GIT
+}
+
 if [ -n "${NEWTON_COMMIT:-}" ]; then
     COMMIT=$(git -C "$ROOT" rev-parse --verify --quiet "$NEWTON_COMMIT^{commit}" ||
         echo "$NEWTON_COMMIT")
-elif [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
-    COMMIT=$(git -C "$ROOT" -c user.name=newton-fractal -c user.email=tests@localhost stash create)
-    echo "Testing the work tree's uncommitted changes as $COMMIT"
+elif [ -n "$(git -C "$ROOT" --no-optional-locks status --porcelain)" ]; then
+    work_tree_commit
+    echo "Testing the work tree, its uncommitted changes included, as $COMMIT"
+    untracked=$(git -C "$ROOT" --no-optional-locks status --porcelain | sed -n 's/^?? //p')
+    [ -z "$untracked" ] || echo "with its untracked files:" $untracked
 else
     COMMIT=$(git -C "$ROOT" rev-parse HEAD)
 fi
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(bookworm trixie testing)
+# Base systems and roots are made anew each week: the run brings its copy of a root up to date,
+# and the packages that moved since it was made are installed again in every run.
+WEEK=$(date +%G-W%V)
 
-# A minbase system of SUITE with git and certificates, made into FOLDER/base.tar; its apt sources
-# are the ones it was made from.
+# The base system of SUITE, made in FOLDER in a namespace of its own, so that mmdebstrap's mounts
+# end with it; its temporary files are in FOLDER, which goes if the making does not end.
 make_base() {
     local suite=$1 folder=$2
-    # Testing's Release file may be past its Valid-Until in a snapshot of the archive.
-    mmdebstrap --quiet --mode=root --variant=minbase --include=git,ca-certificates \
-        --aptopt='Acquire::Check-Valid-Until "false"' "$suite" "$folder/base.tar" \
-        "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main" \
-        "deb $SECURITY $suite-security main"
+    unshare --mount --pid --fork --kill-child --propagation private \
+        bash "$ROOT/scripts/releases.sh" --base "$suite" "$folder"
 }
 
-# The cached base system of SUITE. Sets BASE.
+# The key of a cache entry: a short hash of what makes it, read from standard input, and the week.
+entry_key() {
+    (cat; echo "$WEEK") | sha256sum | cut -c1-16
+}
+
+# The cached base system of SUITE, keyed by how it is made. Sets BASE.
 base_system() {
-    local suite=$1
-    local folder="$CACHE/releases/$suite-base"
+    local suite=$1 key
+    key=$( (echo "$suite"; declare -f make_base make_base_in_namespace) | entry_key)
+    local folder="$CACHE/releases/$suite-base-$key"
     BASE="$folder/base.tar"
     [ -e "$folder" ] && [ -z "${NEWTON_REFRESH:-}" ] || echo "Making a $suite base system"
     CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$folder" make_base "$suite"
-}
-
-# The dates of SUITE's archive: of its release, updates and security updates.
-archive_dates() {
-    local suite=$1 url release
-    release=$(mktemp)
-    for url in "$MIRROR/dists/$suite" "$MIRROR/dists/$suite-updates" \
-        "$SECURITY/dists/$suite-security"; do
-        if /usr/lib/apt/apt-helper -qq download-file "$url/InRelease" "$release" >/dev/null 2>&1; then
-            echo "$url $(sed -n 's/^Date: //p' "$release" | head -n 1)"
-        else
-            echo "$url none"
-        fi
-        rm -f "$release"
-    done
 }
 
 # Makes the root of SUITE at FOLDER from the base system BASE and the scripts of COMMIT, in a
@@ -243,25 +312,42 @@ make_root() {
         bash "$ROOT/scripts/releases.sh" --provision "$suite" "$base" "$folder" "$commit"
 }
 
-# The cached provisioned root of SUITE, keyed by its packages and its archive's dates. Each use
-# stamps it; the suite's roots that no run has used for a day go, unless a run still uses them
-# (another clone, with other package lists, may be using its own). Sets LOWER.
+# Everything that a root's provisioning runs: the scripts of COMMIT that it runs (those of the
+# work tree where there is no such commit, for the run to fail at its checkout), its steps here,
+# its packages (which the table of desktops adds to) and its base system.
+root_makers() {
+    local suite=$1 commit=$2 file
+    for file in scripts/run.sh scripts/common.sh scripts/packages.sh; do
+        git --git-dir="${WORK_TREE_GIT:-$ROOT/.git}" show "$commit:$file" 2>/dev/null ||
+            cat "$ROOT/$file"
+    done
+    declare -f make_root provision_in_namespace mount_system clone_into in_chroot
+    suite_packages "$suite"
+    echo "$BASE"
+}
+
+# The cached provisioned root of SUITE, keyed by what makes it. Each use stamps it, and the run
+# holds a shared lock on it until it ends, so that no other run removes it as an old one; the
+# suite's roots and base systems that no run has used for a day go, unless a run still uses them
+# (another clone, with other scripts, may be using its own). Sets LOWER.
 provisioned_root() {
-    local suite=$1 key old
-    key=$( (cat "$ROOT/scripts/packages.sh"; suite_packages "$suite"; archive_dates "$suite") |
-        sha256sum | cut -c1-16)
+    local suite=$1 key
+    key=$(root_makers "$suite" "$COMMIT" | entry_key)
     LOWER="$CACHE/releases/$suite-root-$key"
-    if [ ! -e "$LOWER" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
-        echo "Making a $suite root: its packages and the README's run command (minutes, once)"
-    fi
-    CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$LOWER" make_root "$suite" "$BASE" "$COMMIT" || return 1
-    touch "$LOWER.lock"
-    local stamp
-    while read -r stamp; do
-        old=${stamp%.lock}
-        [ "$old" != "$LOWER" ] || continue
-        flock -n -x "$stamp" rm -rf --one-file-system "$old" && rm -f "$stamp" || true
-    done < <(find "$CACHE/releases" -maxdepth 1 -name "$suite-root-*.lock" -mtime +0)
+    while :; do
+        if [ ! -e "$LOWER" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
+            echo "Making a $suite root: its packages and the README's run command (minutes, once)"
+        fi
+        CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$LOWER" make_root "$suite" "$BASE" "$COMMIT" ||
+            return 1
+        exec {lock}>"$LOWER.lock"
+        flock -s "$lock"
+        # Another run may have removed it as unused between its making and the lock.
+        [ -e "$LOWER" ] && break
+        exec {lock}>&-
+    done
+    touch "$LOWER.lock" "$(dirname "$BASE").lock"
+    remove_unused_entries "$CACHE/releases" 1
 }
 
 # A fresh copy of SUITE's root in its own namespaces; the folder is removed once they are gone.
@@ -270,10 +356,6 @@ provisioned_root() {
 test_release() {
     local suite=$1 status=0
     ROOT_DIR=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
-    # A shared lock, held until the script ends, keeps the root from being removed as an old
-    # one while the run uses it.
-    exec {lock}>"$LOWER.lock"
-    flock -s "$lock"
     unshare --mount --pid --fork --kill-child --propagation private \
         bash "$ROOT/scripts/releases.sh" --test "$suite" "$LOWER" "$ROOT_DIR" "$COMMIT" \
         "$SUMMARY" "$BASE" &
@@ -304,9 +386,43 @@ remove_root() {
     ROOT_DIR=
 }
 
+# The processes that this script started, and theirs, down to the last.
+descendants() {
+    # A process that ends while it is read is no longer there to read.
+    { cat /proc/[0-9]*/stat 2>/dev/null || true; } | sed -E 's/^([0-9]+) .*\) . ([0-9]+) .*/\1 \2/' |
+        awk -v top=$$ '{ parent[$1] = $2 }
+            END { mine[top] = 1
+                  do { more = 0
+                       for (p in parent) if (!(p in mine) && (parent[p] in mine)) { mine[p] = 1; more = 1 }
+                  } while (more)
+                  for (p in mine) if (p != top) print p }'
+}
+
+# Whatever way the run ends: every process it started ends (a namespace's unshare with it, and so
+# all in the namespace), and nothing half-made stays behind, in the run's folder or the cache.
+end_run() {
+    # Every step is taken, whatever one before it met.
+    set +e
+    local pids tries
+    pids=$(descendants)
+    if [ -n "$pids" ]; then
+        kill -KILL $pids 2>/dev/null || true
+        wait 2>/dev/null || true
+        for tries in $(seq 50); do
+            kill -0 $pids 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    NAMESPACE_PID=
+    remove_root
+    remove_orphans "$CACHE/releases"
+    remove_orphans "$CACHE"
+    rm -rf "$SUMMARY" "${WORK_TREE_GIT:-}"
+}
+
 SUMMARY=$(mktemp)
-# Ctrl-C or SIGTERM ends the run as a failure would: the chroot goes with it.
-trap 'remove_root; rm -f "$SUMMARY"' EXIT
+# Ctrl-C or SIGTERM ends the run as a failure would: at once, with everything it started.
+trap end_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 failed=0
@@ -319,6 +435,9 @@ for suite in "${suites[@]}"; do
         failed=1
     fi
 done
+# What the scripts built for the roots (SDL and GoogleTest for Windows and the browser, the
+# other architectures' packages) goes when no run has used it for two weeks.
+remove_unused_entries "$CACHE" 14
 echo "== SDL on each release and desktop:"
 cat "$SUMMARY"
 exit "$failed"

@@ -15,7 +15,7 @@ TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 export NODE_PATH=/usr/share/nodejs
 
 need_packages cmake make dpkg-dev libsdl2-dev "${WEB_PACKAGES[@]}"
-sdl_from_source "$TOOLCHAIN" emscripten
+sdl_from_source "$TOOLCHAIN" emscripten emscripten
 # Emscripten's SDL for this preset only: the native build configured below must not see it.
 SDL2_DIR="$SDL_PREFIX/lib/cmake/SDL2" build_preset web
 echo "$ROOT/build/web/newton-fractal.html"

@@ -8,16 +8,17 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
+COMPILER=g++-mingw-w64-x86-64-posix
 
-# GoogleTest for MinGW from the sources libgtest-dev installs, cached under its version. Sets
-# GTEST_PREFIX.
+# GoogleTest for MinGW from the sources libgtest-dev installs, cached under its version and the
+# compiler's key. Sets GTEST_PREFIX.
 gtest_for_windows() {
-    GTEST_PREFIX="$CACHE/gtest-mingw-$(package_version libgtest-dev)"
+    GTEST_PREFIX="$CACHE/gtest-mingw-$(package_version libgtest-dev)-$(toolchain_key "$TOOLCHAIN" "$COMPILER")"
     cache_entry "$GTEST_PREFIX" cross_install "$TOOLCHAIN" /usr/src/googletest
 }
 
 need_packages cmake make dpkg-dev libsdl2-dev libgtest-dev "${WINDOWS_PACKAGES[@]}"
-sdl_from_source "$TOOLCHAIN" mingw
+sdl_from_source "$TOOLCHAIN" mingw "$COMPILER"
 gtest_for_windows
 # The Windows SDL and GoogleTest for this preset only: the native build configured below must
 # not see them.
@@ -29,6 +30,11 @@ zip="$ROOT/build/windows/$folder.zip"
 echo "$zip"
 
 if [ "${1:-}" = test ]; then
+    # Runs on the machine take turns with the Wine prefix in the cache: each root has its own
+    # /tmp, so two runs would start two wineservers on one prefix. The lock's stamp is its use.
+    touch "$WINEPREFIX.lock"
+    exec {wine}>>"$WINEPREFIX.lock"
+    flock -n "$wine" || { echo "Waiting for another run's Wine"; flock "$wine"; }
     # The unit tests under Wine; then what users unpack from the zip, and its executable.
     run_ctest --preset windows
     unpacked=$(mktemp -d)

@@ -2,8 +2,10 @@
 # A release run that ends early must end with a non-zero status and leave nothing mounted,
 # nothing running in the chroot and no chroot folder: one whose step fails inside the chroot
 # (the clone's checkout: the commit does not exist, so nothing is built), and one interrupted by
-# Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run. Needs root and the
-# cached trixie base system and root that scripts/releases.sh makes.
+# Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run, while its base system
+# is made and while its root is provisioned; these last two, in a cache of their own, must leave
+# no half-made entry either. Needs root and the cached trixie base system and root that
+# scripts/releases.sh makes.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
@@ -39,6 +41,34 @@ grep -q "no commit $missing in the clone for the run" <<<"$output" ||
 expect_nothing_left
 echo "ok: a failing release run ended with status $status and left nothing behind"
 
+# Starts a release run of trixie with the settings given (VAR=VALUE...), waits until its log
+# shows a line that starts with LINE, then SECONDS more, and ends it with SIGNAL (INT to its
+# process group, as Ctrl-C does): it must fail and end within ten seconds. Sets took, in ms.
+interrupt_run() {
+    local signal=$1 line=$2 seconds=$3 log status=0 sent
+    shift 3
+    log=$(mktemp)
+    env -u NEWTON_REFRESH NEWTON_SCOPE=release "$@" bash "$ROOT/scripts/releases.sh" trixie \
+        >"$log" 2>&1 &
+    run=$!
+    # For up to ten minutes: its root may still be made.
+    for _ in $(seq 6000); do
+        if grep -q "^$line" "$log" || ! kill -0 "$run" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    grep -q "^$line" "$log" || { cat "$log"; fail "the run did not reach \"$line\""; }
+    sleep "$seconds"
+    kill -0 "$run" 2>/dev/null || { cat "$log"; fail "the run ended before SIG$signal"; }
+    sent=$(date +%s%N)
+    if [ "$signal" = INT ]; then kill -INT -- "-$run"; else kill -TERM "$run"; fi
+    wait "$run" || status=$?
+    run=
+    took=$((($(date +%s%N) - sent) / 1000000))
+    rm -f "$log"
+    [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
+    [ "$took" -lt 10000 ] || fail "the run took $took ms to end after SIG$signal"
+}
+
 # Interrupted while the run's build goes on in the chroot. Job control gives the run a process
 # group of its own with SIGINT not ignored, as a terminal's foreground job has.
 set -m
@@ -46,25 +76,30 @@ run=
 # A run left by a failing check goes with this script.
 trap '[ -z "$run" ] || kill -TERM "$run" 2>/dev/null || true' EXIT
 for signal in INT TERM; do
-    log=$(mktemp)
-    env -u NEWTON_REFRESH NEWTON_SCOPE=release bash "$ROOT/scripts/releases.sh" trixie >"$log" 2>&1 &
-    run=$!
-    # Until the chroot's build has started, for up to ten minutes (its root may still be made).
-    for _ in $(seq 6000); do
-        if grep -q "^Building release" "$log" || ! kill -0 "$run" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    grep -q "^Building release" "$log" || { cat "$log"; fail "the run did not reach its build"; }
-    sleep 2
-    sent=$(date +%s%N)
-    if [ "$signal" = INT ]; then kill -INT -- "-$run"; else kill -TERM "$run"; fi
-    status=0
-    wait "$run" || status=$?
-    run=
-    took=$((($(date +%s%N) - sent) / 1000000))
-    [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
-    [ "$took" -lt 10000 ] || fail "the run took $took ms to end after SIG$signal"
+    interrupt_run "$signal" "Building release" 2
     expect_nothing_left
-    echo "ok: SIG$signal during the tests ended the run in $took ms with status $status, nothing left"
-    rm -f "$log"
+    echo "ok: SIG$signal during the tests ended the run in $took ms, nothing left"
+done
+
+# Interrupted while a cache entry is made, in a cache of its own: the base system (mmdebstrap
+# downloading), then the root (apt at work in it, from a copy of the kept base system).
+cache=$(mktemp -d /var/tmp/newton-fractal-cache-test.XXXXXX)
+trap '[ -z "$run" ] || kill -TERM "$run" 2>/dev/null || true; rm -rf --one-file-system "$cache"' EXIT
+base=$(ls -d -t "$CACHE"/releases/trixie-base-*/ | head -n 1)
+for case in "TERM:base system:5" "INT:root:20"; do
+    IFS=: read -r signal entry seconds <<<"$case"
+    if [ "$entry" = root ]; then
+        mkdir -p "$cache/releases"
+        cp -al "${base%/}" "$cache/releases/"
+    fi
+    interrupt_run "$signal" "Making a trixie $entry" "$seconds" NEWTON_CACHE="$cache"
+    ! grep -q " $cache/" /proc/mounts || fail "still mounted: $(grep " $cache/" /proc/mounts)"
+    for process in /proc/[0-9]*; do
+        case "$(readlink "$process/root" 2>/dev/null) $(readlink "$process/cwd" 2>/dev/null) $(tr '\0' ' ' <"$process/cmdline" 2>/dev/null)" in
+        *"$cache"*) fail "process ${process#/proc/} of the interrupted run still runs: $(tr '\0' ' ' <"$process/cmdline")" ;;
+        esac
+    done
+    half=$(find "$cache" -maxdepth 2 -name '*.making.*')
+    [ -z "$half" ] || fail "a half-made entry was left: $half"
+    echo "ok: SIG$signal while the $entry was made ended the run in $took ms, nothing left"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The scripts' shared helpers where a fault would pass unseen: a cache entry appears only whole
-# and only once, however many runs fill it at the same time; apt is tried again while another
-# apt holds its lock; a build's warnings stop only the test command's; ctest with a filter that
+# and only once, however many runs fill it at the same time, and goes when unused or half-made
+# unless a run holds it; sourcing them leaves a user's home as it was; apt is tried again while
+# another apt holds its lock; a build's warnings stop only the test command's; ctest with a filter that
 # selects nothing fails.
 # Usage: helpers_test.sh BUILD_DIR
 set -euo pipefail
@@ -45,6 +46,29 @@ if (cache_entry "$tmp/broken" failing_maker) 2>/dev/null; then
 fi
 [ ! -e "$tmp/broken" ] || fail "a failing maker left an entry"
 [ -z "$(find "$tmp" -name 'broken.making.*')" ] || fail "a failing maker left its work folder"
+
+# Each use stamps an entry; those unused for longer than their days go, unless a run holds their
+# lock. A half-made entry whose maker is gone goes; one still being made stays.
+mkdir -p "$tmp/old" "$tmp/held" "$tmp/fresh" "$tmp/orphan.making.x" "$tmp/making.making.y"
+touch -d '3 days ago' "$tmp/old.lock" "$tmp/held.lock" "$tmp/fresh.lock"
+cache_entry "$tmp/fresh" slow_maker
+touch "$tmp/orphan.lock" "$tmp/making.lock"
+(
+    flock -s 8
+    flock -s 7
+    remove_unused_entries "$tmp" 2 >/dev/null
+    remove_orphans "$tmp"
+) 8>>"$tmp/held.lock" 7>>"$tmp/making.lock"
+for case in old:gone held:kept fresh:kept orphan.making.x:gone making.making.y:kept; do
+    entry=${case%:*}
+    if [ -e "$tmp/$entry" ]; then seen=kept; else seen=gone; fi
+    [ "$seen" = "${case#*:}" ] || fail "$entry was $seen"
+done
+
+# Sourcing the helpers writes nothing into a user's home.
+mkdir "$tmp/home"
+HOME=$tmp/home XDG_CACHE_HOME= bash -c 'id() { echo 1000; }; source "$1"' - "$ROOT/scripts/common.sh"
+[ -z "$(ls -A "$tmp/home")" ] || fail "sourcing common.sh wrote $(ls -A "$tmp/home") into the home"
 
 # apt_get tries again while the lock is held, and gives up with a line that says why.
 locked_twice() {
@@ -100,4 +124,4 @@ desktops_of sid >/dev/null 2>&1 && fail "a release that the table does not know 
 named=$(DESKTOP_TABLE=$tmp/desktops.txt release_desktops window trixie | xargs)
 [ "$named" = other ] || fail "the rows of a release named, not the machine's: $named, not other"
 
-echo "ok: cache entries, apt's lock, warnings as errors, empty test selections, the releases of the table of desktops"
+echo "ok: cache entries and their end, a home left as it was, apt's lock, warnings as errors, empty test selections, the releases of the table of desktops"

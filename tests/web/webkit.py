@@ -32,26 +32,41 @@ class WebKit(Browser):
 
     def start(self, webgl):
         env = self.start_display()
-        port = free_port()
-        self.processes.append(start_group(["WebKitWebDriver", f"--port={port}"], env=env,
-                                          stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        self.base = f"http://127.0.0.1:{port}"
-        deadline = time.monotonic() + 60
-        while True:
-            try:
-                self.request("GET", "/status")
+        # Another run on the machine may take the free port before the driver binds it; the
+        # driver then ends at once, and is started again on another port.
+        for _ in range(5):
+            if self.start_driver(env):
                 break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise RuntimeError("WebKitWebDriver did not start")
-                time.sleep(0.1)
+        else:
+            raise RuntimeError("WebKitWebDriver did not start")
         args = ["--automation", f"--enable-webgl={'true' if webgl else 'false'}"]
         answer = self.request("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": MINIBROWSERS[0], "args": args}}}})
         self.session = f"/session/{answer['sessionId']}"
         self.request("POST", self.session + "/window/rect",
                      {"width": VIEWPORT[0], "height": VIEWPORT[1]})
+
+    def start_driver(self, env):
+        """Starts WebKitWebDriver on a free port; False if it ended, its port taken."""
+        port = free_port()
+        driver = start_group(["WebKitWebDriver", f"--port={port}"], env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(driver)
+        self.base = f"http://127.0.0.1:{port}"
+        deadline = time.monotonic() + 60
+        while driver.poll() is None:
+            try:
+                self.request("GET", "/status")
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("WebKitWebDriver did not answer")
+                time.sleep(0.1)
+                continue
+            # The answer may have come from another driver on that port: ours has then failed
+            # to bind it, and ends within this wait.
+            time.sleep(0.5)
+            return driver.poll() is None
+        return False
 
     def request(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
