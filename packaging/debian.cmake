@@ -29,6 +29,9 @@ foreach(size 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES packaging/copyright ${compressed}/changelog.gz DESTINATION ${doc})
+# Software centres list the program by its AppStream metainfo.
+install(FILES packaging/org.example.newton_fractal.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The library dependencies are read off the binary. SDL opens libGL and Mesa's driver at run
 # time, so no library of the binary names them; they are listed by hand.

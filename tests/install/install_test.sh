@@ -3,7 +3,9 @@
 # that the installed binary starts and draws its complete picture under Xvfb:
 #   1. cmake --install into a prefix;
 #   2. the Debian package from cpack, unpacked with dpkg -x, its computed dependencies, and
-#      Debian's own checker, lintian, which must report nothing.
+#      Debian's own checker, lintian, which must report nothing;
+#   3. the software centres' catalogue composed from the unpacked package, which must list the
+#      program with its icon.
 # Usage: install_test.sh BUILD_DIR XWINDOW
 set -euo pipefail
 build=$1
@@ -11,7 +13,7 @@ xwindow=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 # Without Debian's packaging tools there is nothing to check: skipped (77), with the reason.
-for tool in dpkg-deb dpkg-shlibdeps lintian desktop-file-validate groff file; do
+for tool in dpkg-deb dpkg-shlibdeps lintian desktop-file-validate groff file appstreamcli; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
@@ -46,10 +48,53 @@ check_tree() {
     grep -q "^EXIT STATUS" <<<"$page" || fail "manual page is empty"
     grep -q "^License: Expat" "$doc/copyright" || fail "no machine-readable copyright"
     [[ "$(zcat "$doc/changelog.gz")" == "newton-fractal ("* ]] || fail "no changelog"
+    check_metainfo "$prefix/share/metainfo/$APPSTREAM_ID.metainfo.xml"
 
     drive_program "$prefix/bin/newton-fractal" "$xwindow" wait close >/dev/null ||
         fail "installed binary did not draw its picture and end with status 0"
     echo "ok: $prefix"
+}
+
+APPSTREAM_ID=org.example.newton_fractal
+
+# The validator's complaints about the metainfo FILE, one a line: none but that the project has
+# no homepage, which AppStream 1.0 warns of (0.16 does not).
+metainfo_complaints() {
+    appstreamcli validate --no-net --no-color "$1" 2>&1 | grep -E '^[EW]:' |
+        grep -v -E '^W: [^ ]+ url-homepage-missing' || true
+}
+
+# The AppStream metainfo FILE: valid, launching the installed menu entry, and with the newest
+# release of CHANGELOG.md as its newest release.
+check_metainfo() {
+    local file=$1 complaints
+    [ -f "$file" ] || fail "no AppStream metainfo $file"
+    complaints=$(metainfo_complaints "$file")
+    [ -z "$complaints" ] || fail "appstreamcli validate: $complaints"
+    grep -q '<launchable type="desktop-id">newton-fractal.desktop</launchable>' "$file" ||
+        fail "the metainfo launches no newton-fractal.desktop"
+    local released listed
+    released=$(sed -n -E 's/^## ([0-9.]+) \(([0-9-]+)\)$/\1 \2/p' "$ROOT/CHANGELOG.md" | head -n 1)
+    listed=$(sed -n -E 's/.*<release version="([^"]+)" date="([^"]+)".*/\1 \2/p' "$file" | head -n 1)
+    [ -n "$released" ] && [ "$listed" = "$released" ] ||
+        fail "the metainfo's newest release is \"$listed\", CHANGELOG.md's \"$released\""
+}
+
+# The catalogue that a distribution composes from the unpacked package at ROOT: it lists the
+# program with a cached 64 x 64 icon (PNG, or JPEG XL where the composer writes those).
+check_catalogue() {
+    local root=$1 catalogue=$tmp/catalogue
+    appstreamcli compose --no-color --origin=newton-fractal --result-root="$catalogue" \
+        "$root" >"$tmp/compose.log" 2>&1 || { cat "$tmp/compose.log"; fail "appstreamcli compose"; }
+    local xml
+    xml=$(zcat "$catalogue"/usr/share/swcatalog/xml/newton-fractal.xml.gz 2>/dev/null) ||
+        { cat "$tmp/compose.log"; fail "no catalogue composed"; }
+    grep -q "<id>$APPSTREAM_ID</id>" <<<"$xml" || fail "the catalogue does not list $APPSTREAM_ID"
+    grep -q '<icon type="cached" width="64" height="64">' <<<"$xml" ||
+        fail "the catalogue lists no 64 x 64 icon"
+    ls "$catalogue"/usr/share/swcatalog/icons/newton-fractal/64x64/$APPSTREAM_ID.* >/dev/null 2>&1 ||
+        fail "the catalogue has no 64 x 64 icon file"
+    echo "ok: the software centres' catalogue lists $APPSTREAM_ID with its icon"
 }
 
 start_xvfb
@@ -63,8 +108,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libsdl2-2.0-0 libc6 libstdc++6 libgl1-mesa-dri; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done
-report=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
+# Lintian runs AppStream's validator too; where that validator warns only of the missing
+# homepage (checked above), its tag says nothing new.
+report=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" |
+    grep -v -E '^[EW]: newton-fractal: appstream-metadata-validation-failed' || true)
 [ -z "$report" ] || fail "lintian: $report"
 echo "ok: lintian"
 dpkg -x "$deb" "$tmp/root"
 check_tree "$tmp/root/usr"
+check_catalogue "$tmp/root"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "DesktopTable.h"
@@ -63,6 +64,26 @@ bool CSessionDir::Make(const std::string& name) {
 
 bool CSessionDir::Own(const std::string& file) const {
     return geteuid() != 0 || chown(file.c_str(), kDesktopUser, kDesktopUser) == 0;
+}
+
+std::string CSessionDir::Copy(const std::string& from, const std::string& to) const {
+    std::string made = path;
+    for (const auto& part : std::filesystem::path(to).parent_path()) {
+        made += "/" + part.string();
+        std::error_code error;
+        std::filesystem::create_directory(made, error);
+        if (error || !Own(made))
+            return "";
+    }
+    const std::string copy = path + "/" + to;
+    {
+        std::ifstream in(from);
+        std::ofstream out(copy);
+        out << in.rdbuf();
+        if (!in.good() || !out.good())
+            return "";
+    }
+    return Own(copy) ? copy : "";
 }
 
 std::vector<std::string> AsDesktopUser(std::vector<std::string> command) {

@@ -66,6 +66,8 @@ class CDesktop {
     // The title the window's title bar shows and the bar as it appears on the screen; false
     // where the desktop draws none.
     virtual bool ReadTitleBar(std::string&, CImage&) { return false; }
+    // Whether the bar draws the title at its left end (i3) rather than in its middle.
+    virtual bool TitleAtLeft() const { return false; }
     // The title that the desktop lists for the program's window (in its window list or search),
     // or "" where it lists none.
     virtual std::string ListedTitle() { return ""; }
@@ -92,6 +94,9 @@ class CSessionDir {
     bool Make(const std::string& name);
     // Gives a file made in it to the desktop's user.
     bool Own(const std::string& file) const;
+    // Copies the file from into it at the relative path to, with the folders on the way: all the
+    // desktop user's. Returns the copy's path, or "" when it could not be made.
+    std::string Copy(const std::string& from, const std::string& to) const;
     const std::string& Path() const { return path; }
 
   private:

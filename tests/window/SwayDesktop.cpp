@@ -1,7 +1,6 @@
 #include "SwayDesktop.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -17,13 +16,6 @@ constexpr int kOutputHeight = 720;
 // 1280 x 720.
 const char* const kMonitorMode = "output HEADLESS-1 mode 1920x1080";
 
-bool CopyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from);
-    std::ofstream out(to);
-    out << in.rdbuf();
-    return in.good() && out.good();
-}
-
 }  // namespace
 
 bool CSwayDesktop::Start() {
@@ -32,8 +24,8 @@ bool CSwayDesktop::Start() {
     runtimeDir = session.Path();
     std::vector<std::string> command = start;
     if (!UserConfig()) {
-        const std::string config = runtimeDir + "/sway.conf";
-        if (!CopyFile(NEWTON_SWAY_CONFIG, config) || !session.Own(config))
+        const std::string config = session.Copy(NEWTON_SWAY_CONFIG, "sway.conf");
+        if (config.empty())
             return false;
         command = {"sway", "-c", config};
     }

@@ -27,22 +27,26 @@ int ChannelDistance(uint32_t a, uint32_t b) {
 
 using Framed = ProgramOnDesktop;
 
-// The pixels of a title drawn in the bar's middle, just above the picture (not in a panel further
-// up): those that stand out from the bar's colour at the start of their row (bars may shade from
-// top to bottom, never along a row). Row-major over the middle third of the lowest rows.
-std::vector<bool> TitleMask(const CImage& bar) {
+// The pixels of a title drawn in the bar, just above the picture (not in a panel further up):
+// those that stand out from the bar's colour in their row (bars may shade from top to bottom,
+// never along a row), read away from the title. Row-major over a third of the lowest rows: the
+// middle one, its colour at its start, or the first (past the bar's border) where the desktop
+// draws the title at the left, its colour at its end.
+std::vector<bool> TitleMask(const CImage& bar, bool atLeft) {
     constexpr int kTitleRows = 24;
+    const int from = atLeft ? 2 : bar.width / 3;
+    const int to = atLeft ? bar.width / 3 : 2 * bar.width / 3;
     std::vector<bool> text;
     for (int y = std::max(0, bar.height - kTitleRows); y < bar.height; y++) {
-        const uint32_t fill = bar.At(bar.width / 3, y);
-        for (int x = bar.width / 3; x < 2 * bar.width / 3; x++)
+        const uint32_t fill = bar.At(atLeft ? to - 1 : from, y);
+        for (int x = from; x < to; x++)
             text.push_back(ChannelDistance(bar.At(x, y), fill) > 96);
     }
     return text;
 }
 
-int TitlePixels(const CImage& bar) {
-    const std::vector<bool> text = TitleMask(bar);
+int TitlePixels(const CImage& bar, bool atLeft) {
+    const std::vector<bool> text = TitleMask(bar, atLeft);
     return static_cast<int>(std::count(text.begin(), text.end(), true));
 }
 
@@ -50,8 +54,8 @@ int TitlePixels(const CImage& bar) {
 // differ in size. The title's shape, not its colours: a desktop may draw a bar as active or not.
 // Only the rows just above the picture count: where the bar is all the screen above the window,
 // its height is where the desktop placed the window.
-int TitleDifference(const CImage& a, const CImage& b) {
-    const std::vector<bool> one = TitleMask(a), other = TitleMask(b);
+int TitleDifference(const CImage& a, const CImage& b, bool atLeft) {
+    const std::vector<bool> one = TitleMask(a, atLeft), other = TitleMask(b, atLeft);
     if (a.width != b.width || one.size() != other.size())
         return static_cast<int>(std::max(one.size(), other.size()));
     int differ = 0;
@@ -66,7 +70,7 @@ int TitleDifference(const CImage& a, const CImage& b) {
 void ReadDrawnBar(CDesktop& desktop, std::string& title, CImage& bar) {
     const double end = Seconds() + Scaled(2);
     ASSERT_TRUE(desktop.ReadTitleBar(title, bar)) << "no title bar";
-    while (TitlePixels(bar) <= 100 && Seconds() < end) {
+    while (TitlePixels(bar, desktop.TitleAtLeft()) <= 100 && Seconds() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_TRUE(desktop.ReadTitleBar(title, bar)) << "no title bar";
     }
@@ -96,8 +100,10 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
     ReadDrawnBar(*desktop, title, bar);
     EXPECT_EQ(title, "Newton fractal");
     EXPECT_GE(bar.width, kPictureWidth);
-    EXPECT_GE(bar.height, 20) << "too low for a title bar";
-    EXPECT_GT(TitlePixels(bar), 100) << "no title drawn in the middle of the bar";
+    // i3's, with the 8-point font of Debian's configuration, is the lowest: 18 rows.
+    EXPECT_GE(bar.height, 16) << "too low for a title bar";
+    const bool atLeft = desktop->TitleAtLeft();
+    EXPECT_GT(TitlePixels(bar, atLeft), 100) << "no title drawn in the bar";
     CloseAndExpectCleanEnd();
     // The bar itself shows the title: its title's shape is that of a bar that the desktop draws
     // for a window of the tests' own titled as the program is, and not that of one titled
@@ -108,8 +114,8 @@ TEST_P(Framed, HasATitleBarWithItsTitle) {
     CImage same, other;
     ASSERT_NO_FATAL_FAILURE(ReadBarOfTitled(*desktop, "Newton fractal", same));
     ASSERT_NO_FATAL_FAILURE(ReadBarOfTitled(*desktop, "Newton Fractal", other));
-    const int sameDifference = TitleDifference(bar, same);
-    const int otherDifference = TitleDifference(bar, other);
+    const int sameDifference = TitleDifference(bar, same, atLeft);
+    const int otherDifference = TitleDifference(bar, other, atLeft);
     std::cout << "[ TITLE    ] the bar's title differs from a bar titled \"Newton fractal\" in "
               << sameDifference << " pixels, from one titled \"Newton Fractal\" in "
               << otherDifference << "\n";
