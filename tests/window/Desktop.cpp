@@ -12,6 +12,7 @@
 
 #include "DesktopTable.h"
 #include "GnomeShellDesktop.h"
+#include "I3Desktop.h"
 #include "KWinWaylandDesktop.h"
 #include "LabwcDesktop.h"
 #include "QemuUserDesktop.h"
@@ -108,6 +109,37 @@ std::string FindInDir(const std::string& dir, const std::string& prefix, const s
         }
     }
     return "";
+}
+
+std::string TreeNode(const std::vector<std::string>& getTree, const CProcess::Env& env,
+                     const std::string& key, long value, const std::string& expression) {
+    static const char* const kWalk = R"(
+import json, sys
+def walk(node):
+    if node.get(sys.argv[1]) == int(sys.argv[2]):
+        print(eval(sys.argv[3]))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))
+)";
+    std::vector<std::string> command = {
+        "sh",
+        "-c",
+        "walk=$1 key=$2 value=$3 expression=$4; shift 4; "
+        "\"$@\" | python3 -c \"$walk\" \"$key\" \"$value\" \"$expression\"",
+        "sh",
+        kWalk,
+        key,
+        std::to_string(value),
+        expression};
+    command.insert(command.end(), getTree.begin(), getTree.end());
+    CProcess tree;
+    if (!tree.Start(command, env) || !tree.ReadToEnd(10) || !tree.Exited() ||
+        tree.ExitStatus() != 0) {
+        return "";
+    }
+    const std::string& output = tree.Output();
+    return output.substr(0, output.find('\n'));
 }
 
 bool FindPictureTop(const CImage& shot, int& left, int& top) {
@@ -213,6 +245,8 @@ std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
         return std::make_unique<CLabwcDesktop>(row.program == "session");
     if (row.kind == "wine")
         return std::make_unique<CWineDesktop>();
+    if (row.kind == "i3")
+        return std::make_unique<CI3Desktop>();
     if (row.kind == "window-manager") {
         // KDE Plasma's close button is clicked; elsewhere the window list's close is sent (mutter
         // lost clicks on its close button now and then while a window was new). Where a cover

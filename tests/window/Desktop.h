@@ -113,6 +113,12 @@ std::vector<std::string> AsDesktopUser(std::vector<std::string> command);
 std::string FindInDir(const std::string& dir, const std::string& prefix, const std::string& suffix,
                       std::filesystem::file_type type);
 
+// What the Python expression prints of the node of an i3-style tree of windows (i3's or sway's,
+// as the command getTree prints it) whose field key holds value (`node` in the expression), or
+// "" where there is none.
+std::string TreeNode(const std::vector<std::string>& getTree, const CProcess::Env& env,
+                     const std::string& key, long value, const std::string& expression);
+
 // Finds where the picture's top row, as the program draws it first, lies in a shot of the screen
 // or of a framed window; false when it is nowhere. Only that row, not any row of the picture's
 // colours, places it: black is one of them.

@@ -87,6 +87,7 @@ std::vector<std::string> ReadableDesktops() {
 
 std::vector<std::string> NativeX11Desktops() {
     return DesktopsWhere([](const SDesktopRow& row) {
-        return (row.kind == "xvfb" || row.kind == "window-manager") && row.program == "native";
+        return (row.kind == "xvfb" || row.kind == "window-manager" || row.kind == "i3") &&
+               row.program == "native";
     });
 }

@@ -105,24 +105,8 @@ bool CSwayDesktop::TypeKeys(int count) {
 }
 
 std::string CSwayDesktop::ProgramNode(const std::string& expression) {
-    static const char* const kWalk = R"(
-import json, sys
-def walk(node):
-    if node.get("pid") == int(sys.argv[1]):
-        print(eval(sys.argv[2]))
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child)
-walk(json.load(sys.stdin))
-)";
-    CProcess tree;
-    if (!tree.Start(
-            {"sh", "-c", "swaymsg -s \"$0\" -t get_tree -r | python3 -c \"$1\" \"$2\" \"$3\"",
-             runtimeDir + "/" + ipcSocket, kWalk, std::to_string(programPid), expression}) ||
-        !tree.ReadToEnd(10) || !tree.Exited() || tree.ExitStatus() != 0) {
-        return "";
-    }
-    const std::string& output = tree.Output();
-    return output.substr(0, output.find('\n'));
+    return TreeNode({"swaymsg", "-s", runtimeDir + "/" + ipcSocket, "-t", "get_tree", "-r"}, {},
+                    "pid", programPid, expression);
 }
 
 std::string CSwayDesktop::ListedTitle() {

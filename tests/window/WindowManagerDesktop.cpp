@@ -15,9 +15,7 @@ bool CWindowManagerDesktop::Start() {
         return false;
     // Its settings, caches and session files stay in the session folder.
     const std::string& dir = session.Path();
-    // i3's first start asks, in a window of its own, which modifier key to use and writes the
-    // user's configuration; one who takes Alt has Debian's own.
-    if (manager.front() == "i3" && session.Copy("/etc/i3/config", "config/i3/config").empty())
+    if (!PrepareSession(session))
         return false;
     std::vector<std::string> command = {"dbus-run-session", "--"};
     command.insert(command.end(), manager.begin(), manager.end());

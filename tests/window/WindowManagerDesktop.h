@@ -6,10 +6,10 @@
 #include "Desktop.h"
 #include "XvfbDesktop.h"
 
-// GNOME, KDE Plasma, Cinnamon or Xfce on X11, or i3: an Xvfb with the desktop's own window
-// manager (mutter, kwin_x11, muffin, xfwm4, i3), on a session bus of its own and as the desktop's
-// user. The window manager puts the program's window in a frame with a title bar (and the
-// compositing ones composite it). The close request is the user's: a click on the title bar's
+// GNOME, KDE Plasma, Cinnamon or Xfce on X11, or i3 (I3Desktop.h): an Xvfb with the desktop's
+// own window manager (mutter, kwin_x11, muffin, xfwm4, i3), on a session bus of its own and as
+// the desktop's user. The window manager puts the program's window in a frame with a title bar (and
+// the compositing ones composite it). The close request is the user's: a click on the title bar's
 // close button, or a close from the desktop's window list.
 class CWindowManagerDesktop : public CXvfbDesktop {
   public:
@@ -30,7 +30,10 @@ class CWindowManagerDesktop : public CXvfbDesktop {
     // KWin ended the program 0.6 s after the click on its close button in every run here.
     double CloseBudget() const override { return closeBy == CloseBy::Button ? 1.5 : 1.0; }
     bool ReadTitleBar(std::string& title, CImage& bar) override;
-    bool TitleAtLeft() const override { return manager.front() == "i3"; }
+
+  protected:
+    // Puts what the window manager's user has into the session folder before it starts.
+    virtual bool PrepareSession(const CSessionDir&) { return true; }
 
   private:
     bool XDoTool(std::vector<std::string> arguments);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "WindowManagerDesktop.h"
+
+// i3, the tiling window manager, on an Xvfb with Debian's own configuration: it floats the
+// program's window, whose size is fixed, with a title bar that has the title at its left end.
+// i3-msg tiles the window into other sizes, as its user would.
+class CI3Desktop : public CWindowManagerDesktop {
+  public:
+    CI3Desktop() : CWindowManagerDesktop({"i3"}, CloseBy::WindowList, true) {}
+
+    std::string Missing() const override {
+        const std::string missing = CWindowManagerDesktop::Missing();
+        return missing.empty() ? FirstMissing({"i3-msg", "python3"}) : missing;
+    }
+    bool Read(CImage& image) override;
+    bool Resize(int width, int height, CWindowPlace& placed) override;
+    bool TitleAtLeft() const override { return true; }
+
+  protected:
+    bool PrepareSession(const CSessionDir& session) override;
+
+  private:
+    // Sends command to i3 for the program's window; false when i3 refused it.
+    bool I3Command(const std::string& command);
+    // Where i3 shows the program's window and how large, as its tree of windows tells.
+    bool WindowRect(CWindowPlace& placed);
+
+    // Once tiled, the window is read where the screen shows it, whatever its size.
+    bool tiled = false;
+};
