@@ -12,12 +12,12 @@ TITLE_BAR_PACKAGES=(libdecor-0-plugin-1-cairo)
 TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file dpkg-dev lintian groff-base sway grim
                appstream appstream-compose)
 # GNOME's, KDE Plasma's, Cinnamon's and Xfce's window managers and compositors, i3 with the status
-# bar that its configuration starts, and what drives them: xdotool for X11 input, Python's D-Bus
-# (and GdkPixbuf, for GNOME's PNG shots) for their screenshot and shortcut services. KWin's
-# plugins, its window search among them, come with kwin-common, which Plasma's session has and
-# Debian 13's kwin-wayland alone does not pull in.
+# bar that its configuration starts, Weston, and what drives them: xdotool for X11 input,
+# Python's D-Bus (and GdkPixbuf, for GNOME's PNG shots) for their screenshot and shortcut
+# services. KWin's plugins, its window search among them, come with kwin-common, which Plasma's
+# session has and Debian 13's kwin-wayland alone does not pull in.
 DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-common kwin-style-breeze muffin
-                  cinnamon-settings-daemon xfwm4 i3-wm i3status xdotool
+                  cinnamon-settings-daemon xfwm4 i3-wm i3status weston xdotool
                   python3-dbus python3-gi gir1.2-gdkpixbuf-2.0)
 # labwc, Raspberry Pi OS's compositor, and the tools that drive it: a virtual keyboard (wtype),
 # the window list (wlrctl), the output's size (wlr-randr) and its XWayland's access list (xhost);

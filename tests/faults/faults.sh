@@ -7,7 +7,8 @@
 #   bash tests/faults/faults.sh [BUILD [FAULT...]]   the faults named, or all
 #   NEWTON_FAULT_DESKTOPS="NAME..."                  each fault on these desktops of the table
 #                                                    instead (ctest names: kde_x11), to see which
-#                                                    of them shows it
+#                                                    of them shows it; wine builds the copy for
+#                                                    Windows (scripts/windows.sh)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
@@ -60,8 +61,16 @@ for row in "${faults[@]}"; do
         { cat "$copy/build.log" >&2; echo "FAIL: $fault does not build"; failed=1; }
     for desktop in $desktops; do
         log=$copy/$fault-$desktop.log
-        if NEWTON_PROGRAM=$copy/build/newton-fractal "$tests" --gtest_filter="*/$desktop" \
-            --gtest_fail_fast >"$log" 2>&1; then
+        # Wine runs the copy's Windows build, taking turns with other runs for the Wine prefix.
+        if [ "$desktop" = wine ]; then
+            (cd "$copy" && bash scripts/windows.sh >"$copy/windows.log" 2>&1) ||
+                { cat "$copy/windows.log" >&2; echo "FAIL: $fault does not build for Windows"; failed=1; }
+            exec {wine}>>"$WINEPREFIX.lock"
+            flock "$wine"
+        fi
+        if NEWTON_PROGRAM=$copy/build/newton-fractal \
+            NEWTON_WINDOWS_EXE=$copy/build/windows/newton-fractal.exe "$tests" \
+            --gtest_filter="*/$desktop" --gtest_fail_fast >"$log" 2>&1; then
             echo "FAIL: $fault passed the tests on $desktop"
             failed=1
         else
@@ -70,6 +79,7 @@ for row in "${faults[@]}"; do
             grep -m1 -A3 -e 'Failure$' "$log" | sed 's/^/    /'
         fi
     done
+    [ -z "${wine:-}" ] || { exec {wine}>&-; wine=; }
     (cd "$copy" && git apply -R "$patch")
 done
 [ "$failed" -eq 0 ] || exit 1

@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "LabwcDesktop.h"
 #include "QemuUserDesktop.h"
 #include "SwayDesktop.h"
+#include "WestonDesktop.h"
 #include "WindowManagerDesktop.h"
 #include "WineDesktop.h"
 #include "XvfbDesktop.h"
@@ -109,6 +111,16 @@ std::string FindInDir(const std::string& dir, const std::string& prefix, const s
         }
     }
     return "";
+}
+
+bool LetTestsUserIn(const std::string& display) {
+    const passwd* user = getpwuid(geteuid());
+    if (user == nullptr)
+        return false;
+    CProcess xhost;
+    return xhost.Start(AsDesktopUser({"xhost", "+si:localuser:" + std::string(user->pw_name)}),
+                       {{"DISPLAY", display}}) &&
+           xhost.Wait(30) && xhost.Exited() && xhost.ExitStatus() == 0;
 }
 
 std::string TreeNode(const std::vector<std::string>& getTree, const CProcess::Env& env,
@@ -245,6 +257,8 @@ std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
         return std::make_unique<CLabwcDesktop>(row.program == "session");
     if (row.kind == "wine")
         return std::make_unique<CWineDesktop>();
+    if (row.kind == "weston")
+        return std::make_unique<CWestonDesktop>(row.program);
     if (row.kind == "i3")
         return std::make_unique<CI3Desktop>();
     if (row.kind == "window-manager") {

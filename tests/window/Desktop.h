@@ -113,6 +113,10 @@ std::vector<std::string> AsDesktopUser(std::vector<std::string> command);
 std::string FindInDir(const std::string& dir, const std::string& prefix, const std::string& suffix,
                       std::filesystem::file_type type);
 
+// Lets the tests' user into the X display of a compositor's XWayland, which takes no cookie and
+// lets in only the desktop's user (labwc's, Weston's); true when xhost could.
+bool LetTestsUserIn(const std::string& display);
+
 // What the Python expression prints of the node of an i3-style tree of windows (i3's or sway's,
 // as the command getTree prints it) whose field key holds value (`node` in the expression), or
 // "" where there is none.

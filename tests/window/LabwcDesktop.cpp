@@ -11,16 +11,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The name of the user the tests run as.
-std::string CurrentUserName() {
-    const passwd* user = getpwuid(geteuid());
-    return user != nullptr ? user->pw_name : "";
-}
-
-}  // namespace
-
 bool CLabwcDesktop::Start() {
     if (!sessionDir.Make("labwc"))
         return false;
@@ -60,13 +50,7 @@ bool CLabwcDesktop::WaitForXWayland(double end) {
             break;
         Pause();
     }
-    // Its XWayland takes no cookie and lets in only the desktop's user: the program, run as the
-    // tests' user, is let in by name.
-    CProcess xhost;
-    return !xDisplay.empty() &&
-           xhost.Start(AsDesktopUser({"xhost", "+si:localuser:" + CurrentUserName()}),
-                       {{"DISPLAY", xDisplay}}) &&
-           xhost.Wait(30) && xhost.Exited() && xhost.ExitStatus() == 0;
+    return !xDisplay.empty() && LetTestsUserIn(xDisplay);
 }
 
 CProcess::Env CLabwcDesktop::ClientEnvironment() const {

@@ -3,6 +3,7 @@
 // One run of the program shows it all: each read compares every drawn row with the computed
 // picture, so the last read, with every row drawn, is the whole.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <numeric>
@@ -17,8 +18,9 @@ namespace {
 // How many reads the program is run in slices for, at most, before it is let go: a program that
 // refreshes after every row shows row counts with no common divisor within two or three of them.
 constexpr int kSlicedReads = 20;
-// How long the complete picture must stay, with the program running: longer than a program
-// that quit by itself a moment after its last row would last.
+// How long the complete picture must stay, with the program running, at least: longer than a
+// program that quit by itself a moment after its last row would last; where a desktop may take
+// longer to end a program (Wine), its close budget, so that such a program is gone by then.
 constexpr double kStays = 2.5;
 
 // The slices differ in length, so that the rows drawn in them do not fall into step.
@@ -73,7 +75,8 @@ TEST_P(Picture, GrowsRowByRowToTheComputedPictureWhichStaysUntilTheClose) {
     EXPECT_EQ(counts, (std::array<long, 4>{226210, 347201, 348188, 1}));
 
     // The finished picture stays on the screen until the user closes the window.
-    std::this_thread::sleep_for(std::chrono::duration<double>(kStays));
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(std::max(kStays, desktop->CloseBudget())));
     ASSERT_TRUE(program.Running()) << "the program ended by itself after its picture";
     ASSERT_TRUE(desktop->Read(image)) << "the window went after its picture";
     EXPECT_EQ(Differing(image), 0) << "the picture changed after it was complete";
