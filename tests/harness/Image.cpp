@@ -36,6 +36,25 @@ bool RowIsProgramDrawn(const CImage& image, int y) {
     return IsProgramDrawn(&image.rgb[static_cast<size_t>(y) * image.width], image.width);
 }
 
+CImage Downscaled(const CImage& shot, int factor) {
+    CImage image;
+    image.width = shot.width / factor;
+    image.height = shot.height / factor;
+    image.rgb.reserve(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; y++) {
+        for (int x = 0; x < image.width; x++) {
+            const uint32_t first = shot.At(x * factor, y * factor);
+            bool even = true;
+            for (int dy = 0; dy < factor && even; dy++) {
+                for (int dx = 0; dx < factor && even; dx++)
+                    even = shot.At(x * factor + dx, y * factor + dy) == first;
+            }
+            image.rgb.push_back(even ? first : kUnevenBlock);
+        }
+    }
+    return image;
+}
+
 bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
     while (read(image)) {

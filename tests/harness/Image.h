@@ -24,6 +24,12 @@ bool RowIsProgramDrawn(const CImage& image, int y);
 // The same of width pixels from row on.
 bool IsProgramDrawn(const uint32_t* row, int width);
 
+// A screen shown at factor times the program's pixels, one pixel a factor x factor block of it
+// (the remainder at the right and bottom edges left out): a block not of one colour, where the
+// desktop smoothed or shifted the picture, reads as kUnevenBlock, which the program never draws.
+constexpr uint32_t kUnevenBlock = 0x808080;
+CImage Downscaled(const CImage& shot, int factor);
+
 // Reads with read until the picture is complete, for up to timeoutSeconds; false when a read
 // fails or time runs out.
 bool WaitComplete(const std::function<bool(CImage&)>& read, CImage& image, double timeoutSeconds);

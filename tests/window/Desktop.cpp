@@ -252,7 +252,7 @@ std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
     if (row.kind == "xvfb")
         return std::make_unique<CXvfbDesktop>();
     if (row.kind == "sway")
-        return std::make_unique<CSwayDesktop>(row.start);
+        return std::make_unique<CSwayDesktop>(row.start, row.program);
     if (row.kind == "labwc")
         return std::make_unique<CLabwcDesktop>(row.program == "session");
     if (row.kind == "wine")

@@ -1,6 +1,10 @@
 #include "SwayDesktop.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -12,11 +16,18 @@ constexpr uint32_t kBackground = 0x3F3F3F;
 // The one output's size (sway.conf).
 constexpr int kOutputWidth = 1280;
 constexpr int kOutputHeight = 720;
-// A user's monitor, where sway runs with its user's configuration: headless outputs start at
-// 1280 x 720.
-const char* const kMonitorMode = "output HEADLESS-1 mode 1920x1080";
-
 }  // namespace
+
+CSwayDesktop::CSwayDesktop(const std::vector<std::string>& command, std::string program)
+    : program(std::move(program)) {
+    const auto split = std::find(command.begin(), command.end(), "--");
+    start.assign(command.begin(), split);
+    for (auto word = split; word != command.end() && ++word != command.end();) {
+        output += (output.empty() ? "" : " ") + *word;
+        if (*word == "scale" && word + 1 != command.end())
+            scale = std::max(1, atoi((word + 1)->c_str()));
+    }
+}
 
 bool CSwayDesktop::Start() {
     if (!session.Make("wayland"))
@@ -37,14 +48,45 @@ bool CSwayDesktop::Start() {
         socket = FindInDir(runtimeDir, "wayland-", "", fs::file_type::socket);
         ipcSocket = FindInDir(runtimeDir, "sway-ipc.", ".sock", fs::file_type::socket);
         if (!socket.empty() && !ipcSocket.empty())
-            return !UserConfig() || Swaymsg(kMonitorMode);
+            break;
+        Pause();
+    }
+    if (socket.empty() || ipcSocket.empty() || (!output.empty() && !Swaymsg(output)))
+        return false;
+    if (program != "xwayland")
+        return true;
+    while (Seconds() < end && sway.Running()) {
+        xDisplay = XWaylandDisplay();
+        if (!xDisplay.empty())
+            return LetTestsUserIn(xDisplay);
         Pause();
     }
     return false;
 }
 
+std::string CSwayDesktop::XWaylandDisplay() const {
+    // The lock file of the display that sway keeps for its XWayland holds sway's process id.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/tmp", error)) {
+        const std::string name = entry.path().filename().string();
+        int number = -1;
+        if (sscanf(name.c_str(), ".X%d-lock", &number) != 1)
+            continue;
+        std::ifstream lock(entry.path());
+        int pid = 0;
+        if (lock >> pid && pid == sway.Pid())
+            return ":" + std::to_string(number);
+    }
+    return "";
+}
+
 CProcess::Env CSwayDesktop::Environment() const {
-    // Wayland named outright, so that no fallback to another driver can pass.
+    // The driver named outright, so that no fallback to another can pass.
+    if (program == "xwayland") {
+        return {{"DISPLAY", xDisplay},
+                {"SDL_VIDEODRIVER", std::string("x11")},
+                {"WAYLAND_DISPLAY", std::nullopt}};
+    }
     return {{"XDG_RUNTIME_DIR", runtimeDir},
             {"WAYLAND_DISPLAY", socket},
             {"SDL_VIDEODRIVER", std::string("wayland")},
@@ -67,8 +109,14 @@ bool CSwayDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) 
 }
 
 bool CSwayDesktop::Shot(CImage& image) {
-    return ReadPpmFrom({"grim", "-t", "ppm", "-"},
-                       {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}}, 10, image);
+    // grim reads the output in its own pixels, scale times the program's.
+    if (!ReadPpmFrom({"grim", "-t", "ppm", "-"},
+                     {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}}, 10, image)) {
+        return false;
+    }
+    if (scale > 1)
+        image = Downscaled(image, scale);
+    return true;
 }
 
 bool CSwayDesktop::Read(CImage& image) {

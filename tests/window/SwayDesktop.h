@@ -9,13 +9,15 @@
 // sway, the Wayland desktop: headless (pixman renderer, no input devices) with its own runtime
 // folder, run as an unprivileged user when the tests run as root, since sway refuses root. With
 // the tests' configuration the program's window fills the one output, which grim reads back;
-// with another (start names it with -c: Debian's own, as a user has it) the output is a
-// 1920 x 1080 monitor and the picture is found in grim's shot. swaymsg sends the close and tells
-// the window's title.
+// with another (start names it with -c: Debian's own, as a user has it) the output is the
+// monitor that start's sway command after "--" sets, and the picture is found in grim's shot,
+// one pixel a block at a scale of 2. The program runs natively, or through sway's XWayland.
+// swaymsg sends the close and tells the window's title.
 class CSwayDesktop : public CDesktop {
   public:
-    // start: sway's command line from the table of desktops.
-    explicit CSwayDesktop(std::vector<std::string> start) : start(std::move(start)) {}
+    // start: sway's command line from the table of desktops, then "--" and the command for the
+    // output; program: the table's column, native or xwayland.
+    CSwayDesktop(const std::vector<std::string>& start, std::string program);
     std::string Missing() const override {
         return FirstMissing({"sway", "swaymsg", "grim", "wtype"});
     }
@@ -35,6 +37,8 @@ class CSwayDesktop : public CDesktop {
   private:
     // Whether sway runs with a configuration of its user's rather than the tests' own.
     bool UserConfig() const { return start.size() > 1; }
+    // The X display of sway's XWayland, which sway's lock file names; "" where there is none.
+    std::string XWaylandDisplay() const;
     // The whole output, as grim reads it.
     bool Shot(CImage& image);
     // Sends command to sway; false when sway refused it.
@@ -46,6 +50,10 @@ class CSwayDesktop : public CDesktop {
     std::string ProgramNode(const std::string& expression);
 
     std::vector<std::string> start;
+    std::string output;  // sway's command for the monitor, or ""
+    int scale = 1;       // the output's scale
+    const std::string program;
+    std::string xDisplay;
     CSessionDir session;
     CProcess sway;
     CPicturePlace place;
