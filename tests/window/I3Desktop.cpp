@@ -10,7 +10,11 @@ constexpr int kScreenHeight = 1080;
 
 }  // namespace
 
-bool CI3Desktop::PrepareSession(const CSessionDir& session) {
+bool CI3Desktop::PrepareSession(const CSessionDir& session, std::vector<std::string>& command) {
+    // i3 goes back to the folder it was started in, and cannot read its configuration when that
+    // fails (the tests' own, under /root, where they run as root): it starts in its home, as a
+    // session starts it.
+    command.insert(command.end() - 1, {"sh", "-c", "cd \"$0\" && exec \"$@\"", session.Path()});
     // i3's first start asks, in a window of its own, which modifier key to use and writes the
     // user's configuration; one who takes Alt has Debian's own.
     return !session.Copy("/etc/i3/config", "config/i3/config").empty();

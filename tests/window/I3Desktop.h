@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "WindowManagerDesktop.h"
 
@@ -20,7 +21,7 @@ class CI3Desktop : public CWindowManagerDesktop {
     bool TitleAtLeft() const override { return true; }
 
   protected:
-    bool PrepareSession(const CSessionDir& session) override;
+    bool PrepareSession(const CSessionDir& session, std::vector<std::string>& command) override;
 
   private:
     // Sends command to i3 for the program's window; false when i3 refused it.

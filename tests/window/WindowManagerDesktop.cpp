@@ -15,10 +15,10 @@ bool CWindowManagerDesktop::Start() {
         return false;
     // Its settings, caches and session files stay in the session folder.
     const std::string& dir = session.Path();
-    if (!PrepareSession(session))
-        return false;
     std::vector<std::string> command = {"dbus-run-session", "--"};
     command.insert(command.end(), manager.begin(), manager.end());
+    if (!PrepareSession(session, command))
+        return false;
     if (!wm.Start(AsDesktopUser(command), {{"DISPLAY", DisplayName()},
                                            {"HOME", dir},
                                            {"XDG_RUNTIME_DIR", dir},

@@ -32,8 +32,9 @@ class CWindowManagerDesktop : public CXvfbDesktop {
     bool ReadTitleBar(std::string& title, CImage& bar) override;
 
   protected:
-    // Puts what the window manager's user has into the session folder before it starts.
-    virtual bool PrepareSession(const CSessionDir&) { return true; }
+    // Puts what the window manager's user has into the session folder before it starts, and
+    // may change the command that starts it.
+    virtual bool PrepareSession(const CSessionDir&, std::vector<std::string>&) { return true; }
 
   private:
     bool XDoTool(std::vector<std::string> arguments);
