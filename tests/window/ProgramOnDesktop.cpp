@@ -150,13 +150,23 @@ int RowsFromTop(const CImage& image) {
 }
 
 void ProgramOnDesktop::SetUp() {
+    StartDesktop();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    StartProgram();
+}
+
+void ProgramOnDesktop::StartDesktop() {
     const std::string& name = GetParam();
     const std::string unavailable = Unavailable(name);
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
     desktop = Started(name);
     ASSERT_NE(desktop, nullptr) << "the " << name << " desktop did not start";
-    ASSERT_TRUE(program.Start(desktop->Command(ProgramFor(name)),
+}
+
+void ProgramOnDesktop::StartProgram() {
+    ASSERT_TRUE(program.Start(desktop->Command(ProgramFor(GetParam())),
                               ProgramEnv(*desktop, desktop->Environment())));
     ASSERT_TRUE(desktop->WaitForDrawn(program, Scaled(kShowTimeout)))
         << "no window of the program drawing";

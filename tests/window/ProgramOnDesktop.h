@@ -63,7 +63,10 @@ int RowsFromTop(const CImage& image);
 // The program started on the desktop that the test is instantiated for, its window drawing.
 class ProgramOnDesktop : public ::testing::TestWithParam<std::string> {
   protected:
+    // Starts the row's desktop, then the program, and waits for its window.
     void SetUp() override;
+    void StartDesktop();
+    void StartProgram();
 
     // Sends the desktop's close request and expects a clean end (status 0, nothing printed)
     // within the desktop's close budget from the moment the request left. The program must still
