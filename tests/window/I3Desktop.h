@@ -16,6 +16,11 @@ class CI3Desktop : public CWindowManagerDesktop {
         const std::string missing = CWindowManagerDesktop::Missing();
         return missing.empty() ? FirstMissing({"i3-msg", "python3"}) : missing;
     }
+    // A new program's window floats, whatever the last one's was.
+    bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override {
+        tiled = false;
+        return CWindowManagerDesktop::WaitForDrawn(program, timeoutSeconds);
+    }
     bool Read(CImage& image) override;
     bool Resize(int width, int height, CWindowPlace& placed) override;
     bool TitleAtLeft() const override { return true; }
@@ -29,6 +34,7 @@ class CI3Desktop : public CWindowManagerDesktop {
     // Where i3 shows the program's window and how large, as its tree of windows tells.
     bool WindowRect(CWindowPlace& placed);
 
-    // Once tiled, the window is read where the screen shows it, whatever its size.
+    // Once tiled, the window is read where the screen shows it, whatever its size. The desktop
+    // serves the tests one after another, so this is the last window's.
     bool tiled = false;
 };
