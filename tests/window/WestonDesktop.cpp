@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "fractal/Newton.h"
@@ -71,16 +70,16 @@ bool CWestonDesktop::XDoTool(std::vector<std::string> arguments) {
 }
 
 bool CWestonDesktop::WaitForXWayland(double end) {
-    const std::regex listening("xserver listening on display (:[0-9]+)");
+    const std::string listening = "xserver listening on display ";
     while (Seconds() < end && weston.Running()) {
         std::ifstream in(log);
         std::stringstream text;
         text << in.rdbuf();
         const std::string logged = text.str();
-        std::smatch match;
-        if (std::regex_search(logged, match, listening)) {
-            xDisplay = match[1];
-            return LetTestsUserIn(xDisplay);
+        const size_t at = logged.find(listening);
+        if (at != std::string::npos) {
+            std::istringstream(logged.substr(at + listening.size())) >> xDisplay;
+            return !xDisplay.empty() && xDisplay[0] == ':' && LetTestsUserIn(xDisplay);
         }
         Pause();
     }
