@@ -171,7 +171,8 @@ export WINEDEBUG=-all
 # included), stays in the cache too rather than in ~/.cache/mesa_shader_cache, where the cache is
 # there (Mesa would complain of a folder it cannot make): a user's own run leaves it where Mesa
 # keeps it for every program.
-[ ! -d "$CACHE" ] || export MESA_SHADER_CACHE_DIR="$CACHE/mesa-shaders"
+# Mesa removes its oldest shaders beyond the size named here.
+[ ! -d "$CACHE" ] || export MESA_SHADER_CACHE_DIR="$CACHE/mesa-shaders" MESA_SHADER_CACHE_MAX_SIZE=256M
 
 # The installed version of a package, once even where several architectures have it.
 package_version() {
@@ -199,6 +200,8 @@ private_apt_update() {
     private_apt_options
     local dir=$PRIVATE_APT_DIR
     mkdir -p "$dir"
+    # Its use stamps the lock: lists that no run has fetched for two weeks go (releases.sh).
+    touch "$dir.lock"
     (
         flock 9
         mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"

@@ -436,8 +436,10 @@ for suite in "${suites[@]}"; do
     fi
 done
 # What the scripts built for the roots (SDL and GoogleTest for Windows and the browser, the
-# other architectures' packages) goes when no run has used it for two weeks.
+# other architectures' packages, Wine's prefix) and the apt lists they fetched go when no run has
+# used them for two weeks.
 remove_unused_entries "$CACHE" 14
+[ ! -d "$CACHE/apt" ] || remove_unused_entries "$CACHE/apt" 14
 echo "== SDL on each release and desktop:"
 cat "$SUMMARY"
 exit "$failed"

@@ -95,7 +95,7 @@ for case in "TERM:base system:5" "INT:root:20"; do
     interrupt_run "$signal" "Making a trixie $entry" "$seconds" NEWTON_CACHE="$cache"
     ! grep -q " $cache/" /proc/mounts || fail "still mounted: $(grep " $cache/" /proc/mounts)"
     for process in /proc/[0-9]*; do
-        case "$(readlink "$process/root" 2>/dev/null) $(readlink "$process/cwd" 2>/dev/null) $(tr '\0' ' ' <"$process/cmdline" 2>/dev/null)" in
+        case "$(readlink "$process/root" 2>/dev/null) $(readlink "$process/cwd" 2>/dev/null) $(tr '\0' ' ' 2>/dev/null <"$process/cmdline")" in
         *"$cache"*) fail "process ${process#/proc/} of the interrupted run still runs: $(tr '\0' ' ' <"$process/cmdline")" ;;
         esac
     done
