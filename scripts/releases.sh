@@ -214,8 +214,10 @@ test_in_namespace() {
 bring_up_to_date() {
     export DEBIAN_FRONTEND=noninteractive
     apt_get apt-get update -qq
-    local moved
-    moved=$(apt-get -s dist-upgrade | grep -c '^Inst ' || true)
+    local plan moved
+    # A plan that apt cannot make (broken dependencies) fails here, not as "up to date".
+    plan=$(apt_get apt-get -s dist-upgrade)
+    moved=$(grep -c '^Inst ' <<<"$plan" || true)
     if [ "$moved" -eq 0 ]; then
         echo "The root is up to date with the archive"
     else
