@@ -48,7 +48,11 @@ interrupt_run() {
     local signal=$1 line=$2 seconds=$3 log status=0 sent
     shift 3
     log=$(mktemp)
-    env -u NEWTON_REFRESH NEWTON_SCOPE=release "$@" bash "$ROOT/scripts/releases.sh" trixie \
+    # A test command started where SIGINT is ignored (nohup, a script's background job) passes
+    # that on, and a bash that starts with it ignored cannot trap it: the run gets SIGINT's
+    # default handling back, as a terminal's foreground job has it.
+    env --default-signal=INT -u NEWTON_REFRESH NEWTON_SCOPE=release "$@" \
+        bash "$ROOT/scripts/releases.sh" trixie \
         >"$log" 2>&1 &
     run=$!
     # For up to ten minutes: its root may still be made.
