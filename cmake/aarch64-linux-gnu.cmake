@@ -3,5 +3,4 @@
 set(cross_triplet aarch64-linux-gnu)
 set(cross_processor aarch64)
 set(cross_qemu qemu-aarch64)
-set(cross_debian_arch arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

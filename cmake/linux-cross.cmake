@@ -4,11 +4,9 @@
 #   cross_triplet     Debian's multiarch triplet, e.g. aarch64-linux-gnu
 #   cross_processor   CMAKE_SYSTEM_PROCESSOR, e.g. aarch64
 #   cross_qemu        the qemu-user emulator, e.g. qemu-aarch64
-#   cross_debian_arch Debian's name of the architecture, e.g. arm64, for the package
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${cross_processor})
 set(CMAKE_LIBRARY_ARCHITECTURE ${cross_triplet})
-set(NEWTON_DEBIAN_ARCHITECTURE ${cross_debian_arch})
 
 set(CMAKE_C_COMPILER ${cross_triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${cross_triplet}-g++)

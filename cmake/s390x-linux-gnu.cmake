@@ -2,5 +2,4 @@
 set(cross_triplet s390x-linux-gnu)
 set(cross_processor s390x)
 set(cross_qemu qemu-s390x)
-set(cross_debian_arch s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

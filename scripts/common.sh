@@ -391,17 +391,9 @@ unpack_packages() {
         -o "Dir::Cache::archives=$debs" install "${with[@]}" >/dev/null
     [ ${#bare[@]} -le 1 ] ||
         (cd "$debs" && private_apt apt-get -qq download "${bare[@]:1}" >/dev/null)
-    # The files, and the packages' symbols and shlibs files gathered under DEBIAN/, where
-    # dpkg-shlibdeps -S reads them to name the packages that a binary built here needs.
-    local deb control
-    mkdir -p "$root/DEBIAN"
+    local deb
     for deb in "$debs"/*.deb; do
         dpkg-deb -x "$deb" "$root"
-        control=$(mktemp -d)
-        dpkg-deb -e "$deb" "$control"
-        [ ! -f "$control/symbols" ] || cat "$control/symbols" >>"$root/DEBIAN/symbols"
-        [ ! -f "$control/shlibs" ] || cat "$control/shlibs" >>"$root/DEBIAN/shlibs"
-        rm -rf "$control"
     done
     rm -rf "$debs"
     # Newer releases keep the loader and libraries under /usr only (merged /usr): the links that
@@ -411,6 +403,15 @@ unpack_packages() {
         [ -d "$root/usr/$dir" ] && [ ! -e "$root/$dir" ] && ln -s "usr/$dir" "$root/$dir"
     done
     mkdir -p "$root/usr/bin"  # SDL's CMake file checks that it exists
+}
+
+# Copies the clone's source as git sees it (the files it tracks or would add, as they are now)
+# into the folder DEST, for Debian's tools to build the package from.
+copy_source() {
+    local dest=$1
+    mkdir -p "$dest"
+    git -C "$ROOT" ls-files -z --cached --others --exclude-standard |
+        tar -C "$ROOT" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$dest" -xf -
 }
 
 # Whether this release's archive has the package.

@@ -2,7 +2,7 @@
 # Cross-builds for another Linux architecture with Debian's cross-compiler, against Debian's
 # packages for that architecture unpacked (not installed) into a folder of the cache, keyed by
 # their versions, and runs what it built under qemu-user. Nothing is installed for the other
-# architecture, and the machine's apt and dpkg configuration stay as they are.
+# architecture but by the package step, which builds as Debian does, with dpkg's multiarch.
 #   bash scripts/cross.sh s390x          the unit and SDL-layer tests on big-endian s390x: the
 #                                        pixel format test there proves that SDL reads the
 #                                        picture's colours right on the other byte order
@@ -11,7 +11,8 @@
 #                                        tests, on the desktops of the table of desktops that
 #                                        run it on this release (label foreign)
 #   bash scripts/cross.sh arm64 package  then build/arm64/newton-fractal_<version>_arm64.deb,
-#                                        its dependencies computed for arm64, checked by lintian
+#                                        cross-built the Debian way (dpkg-buildpackage -aarm64,
+#                                        needs dpkg's arm64 architecture), checked by lintian
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -67,25 +68,39 @@ for step in "$@"; do
             run_ctest --preset release -L foreign -R "^window_($(echo $desktops | tr ' -' '|_'))\$")
         ;;
     package)
-        # dpkg-shlibdeps reads the unpacked packages' symbols files (gathered by
-        # unpack_packages) to name what the binary needs on this architecture.
+        # The package as Debian cross-builds it: dpkg-buildpackage with the cross profile, its
+        # build dependencies installed for arm64 beside the machine's own (multiarch), which
+        # also names what the binary needs on arm64. The test command's root is a copy made for
+        # the run, so it adds the architecture itself; a user's machine must have it already.
+        if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+            if [ -z "${NEWTON_IN_ROOT:-}" ]; then
+                echo "FAIL: dpkg has no $arch architecture; add it with:" >&2
+                echo "  sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
+                exit 1
+            fi
+            dpkg --add-architecture "$arch"
+            apt_get apt-get update -qq
+        fi
         need_packages lintian
         work=$(mktemp -d)
-        mkdir "$work/debian"
-        printf 'Source: newton-fractal\n\nPackage: newton-fractal\nArchitecture: %s\n' "$arch" \
-            >"$work/debian/control"
-        # DEB_HOST_ARCH makes it search that architecture's library folders.
-        depends=$(cd "$work" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -S"$TARGET_ROOT" \
-            "$ROOT/build/$arch/newton-fractal" 2> >(grep -v "should already be installed" >&2) |
-            sed -n 's/^shlibs:Depends=//p')
+        copy_source "$work/source"
+        DEBIAN_FRONTEND=noninteractive as_root env LC_ALL=C apt-get build-dep -y -qq \
+            -o DPkg::Lock::Timeout="$APT_LOCK_SECONDS" -a "$arch" -P cross,nocheck \
+            "$work/source" >"$work/build-dep.log" 2>&1 ||
+            { cat "$work/build-dep.log" >&2; echo "FAIL: apt-get build-dep -a $arch" >&2; exit 1; }
+        (cd "$work/source" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a"$arch" \
+            -Pcross,nocheck -b -us -uc >"$work/build.log" 2>&1) ||
+            { cat "$work/build.log" >&2; echo "FAIL: dpkg-buildpackage -a$arch" >&2; exit 1; }
+        deb=$ROOT/build/$arch/newton-fractal_$(dpkg-parsechangelog -l "$ROOT/debian/changelog" -S Version)_$arch.deb
+        mkdir -p "$ROOT/build/$arch"
+        mv "$work/$(basename "$deb")" "$deb"
         rm -rf "$work"
-        [ -n "$depends" ] || { echo "FAIL: no dependencies computed" >&2; exit 1; }
-        build_preset "$arch" -DNEWTON_DEBIAN_DEPENDS="$depends"
-        (cd "$ROOT/build/$arch" && cpack -G DEB >/dev/null)
-        deb=$(ls "$ROOT/build/$arch"/newton-fractal_*_"$arch".deb)
         echo "$deb: Depends: $(dpkg-deb -f "$deb" Depends)"
-        report=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
-        [ -z "$report" ] || { echo "FAIL: lintian: $report" >&2; exit 1; }
+        [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+            { echo "FAIL: the package is not for $arch" >&2; exit 1; }
+        report=$(lintian --display-info --pedantic "$deb" 2>&1 | grep -v "running with root privileges" || true)
+        [ -z "$report" ] || echo "lintian: $report"
+        ! grep -E '^[EW]: ' <<<"$report" || { echo "FAIL: lintian" >&2; exit 1; }
         echo "ok: lintian"
         ;;
     *)

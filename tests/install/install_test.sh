@@ -2,8 +2,10 @@
 # Installs the program as a user would, into a temporary root, and checks what lands there and
 # that the installed binary starts and draws its complete picture under Xvfb:
 #   1. cmake --install into a prefix;
-#   2. the Debian package from cpack, unpacked with dpkg -x, its computed dependencies, and
-#      Debian's own checker, lintian, which must report nothing;
+#   2. the Debian source package (debian/) built by dpkg-buildpackage from the source as git
+#      sees it, which runs the fast suite; the binary package unpacked with dpkg -x, its
+#      computed dependencies, and Debian's own checker, lintian, which must report no error or
+#      warning on either package;
 #   3. the software centres' catalogue composed from the unpacked package, which must list the
 #      program with its icon.
 # Usage: install_test.sh BUILD_DIR XWINDOW
@@ -13,7 +15,7 @@ xwindow=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 # Without Debian's packaging tools there is nothing to check: skipped (77), with the reason.
-for tool in dpkg-deb dpkg-shlibdeps lintian desktop-file-validate groff file appstreamcli; do
+for tool in dpkg-buildpackage dh dpkg-deb lintian desktop-file-validate groff file appstreamcli git; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
@@ -26,7 +28,9 @@ check_tree() {
     local prefix=$1
     local desktop="$prefix/share/applications/newton-fractal.desktop"
     local doc="$prefix/share/doc/newton-fractal"
-    local man="$prefix/share/man/man1/newton-fractal.1.gz"
+    # The manual page as installed, or as the package compressed it.
+    local man
+    man=$(ls "$prefix"/share/man/man1/newton-fractal.1* 2>/dev/null | head -n 1)
     [ -x "$prefix/bin/newton-fractal" ] || fail "no executable $prefix/bin/newton-fractal"
     [ -f "$desktop" ] || fail "no desktop entry $desktop"
     [ -z "$(desktop-file-validate "$desktop" 2>&1)" ] || fail "desktop-file-validate: $desktop"
@@ -39,15 +43,15 @@ check_tree() {
     done
     [ -f "$man" ] || fail "no manual page $man"
     local warnings
-    warnings=$(zcat "$man" | groff -ww -man -Tutf8 2>&1 >/dev/null)
+    warnings=$(zcat -f "$man" | groff -ww -man -Tutf8 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "manual page warnings: $warnings"
     # The whole page first: grep -q would stop reading early, and under pipefail groff's SIGPIPE
     # would then read as an empty page.
     local page
-    page=$(zcat "$man" | groff -man -Tascii -P-cbou 2>/dev/null)
+    page=$(zcat -f "$man" | groff -man -Tascii -P-cbou 2>/dev/null)
     grep -q "^EXIT STATUS" <<<"$page" || fail "manual page is empty"
     grep -q "^License: Expat" "$doc/copyright" || fail "no machine-readable copyright"
-    [[ "$(zcat "$doc/changelog.gz")" == "newton-fractal ("* ]] || fail "no changelog"
+    cmp -s <(zcat -f "$doc"/CHANGELOG.md*) "$ROOT/CHANGELOG.md" || fail "no CHANGELOG.md in $doc"
     check_metainfo "$prefix/share/metainfo/$APPSTREAM_ID.metainfo.xml"
 
     drive_program "$prefix/bin/newton-fractal" "$xwindow" wait close >/dev/null ||
@@ -102,18 +106,28 @@ start_xvfb
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 check_tree "$tmp/prefix"
 
-(cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
+# The package as Debian's tools build it, from the files that git tracks or would add.
+copy_source "$tmp/source"
+(cd "$tmp/source" && dpkg-buildpackage -us -uc >"$tmp/build.log" 2>&1) ||
+    { cat "$tmp/build.log"; fail "dpkg-buildpackage"; }
+grep -q "^100% tests passed" "$tmp/build.log" || { cat "$tmp/build.log"; fail "the build ran no tests"; }
 deb=$(ls "$tmp"/newton-fractal_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libsdl2-2.0-0 libc6 libstdc++6 libgl1-mesa-dri; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done
+# Lintian on the source and the binary package: no error or warning. Its notes are shown.
 # Lintian runs AppStream's validator too; where that validator warns only of the missing
 # homepage (checked above), its tag says nothing new.
-report=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" |
-    grep -v -E '^[EW]: newton-fractal: appstream-metadata-validation-failed' || true)
-[ -z "$report" ] || fail "lintian: $report"
+report=$(lintian --display-info --pedantic "$tmp"/newton-fractal_*.dsc "$deb" 2>&1 |
+    grep -v "running with root privileges" || true)
+[ -z "$report" ] || echo "lintian: $report"
+grep -E '^[EW]: ' <<<"$report" |
+    grep -v -E '^[EW]: newton-fractal: appstream-metadata-validation-failed' &&
+    fail "lintian reported an error or a warning"
 echo "ok: lintian"
 dpkg -x "$deb" "$tmp/root"
 check_tree "$tmp/root/usr"
+[[ "$(zcat "$tmp/root/usr/share/doc/newton-fractal/changelog.gz")" == "newton-fractal ("* ]] ||
+    fail "the package has no Debian changelog"
 check_catalogue "$tmp/root"
