@@ -461,6 +461,11 @@ release_desktops() {
         "$DESKTOP_TABLE"
 }
 
+# The names of the desktops of the table that the class KIND runs.
+desktops_of_kind() {
+    awk -v k="$1" '!/^#/ && NF && $5 == k { print $1 }' "$DESKTOP_TABLE"
+}
+
 # The names of the desktops of the table with ctest label LABEL that this release lacks.
 release_lacks() {
     local label=$1 release
