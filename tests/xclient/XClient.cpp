@@ -67,16 +67,6 @@ Window CXClient::FindBelow(Window parent, const std::string& title) {
     return found;
 }
 
-Window CXClient::WaitFor(const std::string& title, double timeoutSeconds) {
-    const double end = Seconds() + timeoutSeconds;
-    for (;;) {
-        const Window window = Find(title);
-        if (window != 0 || Seconds() > end)
-            return window;
-        Pause();
-    }
-}
-
 Window CXClient::WaitForDrawn(const std::string& title, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
     CImage image;

@@ -22,12 +22,11 @@ class CXClient {
     // A viewable window with this title, or 0. Window managers put a program's window inside a
     // frame of their own, so the whole tree is searched.
     Window Find(const std::string& title);
-    // Polls for such a window for up to timeoutSeconds; 0 when none showed.
-    Window WaitFor(const std::string& title, double timeoutSeconds);
-    // Like WaitFor, but only a window whose top row is the program's drawing counts. SDL may
-    // replace its first window when it makes the renderer; the one that shows a picture is the
-    // one that stays. Not just a row that is not black: under mutter 48 the window's top row
-    // showed its frame's grey before the program's first frame.
+    // Polls for such a window for up to timeoutSeconds; 0 when none showed. Only a window whose
+    // top row is the program's drawing counts: SDL may replace its first window when it makes
+    // the renderer, and the one that shows a picture is the one that stays. Not just a row that
+    // is not black: under mutter 48 the window's top row showed its frame's grey before the
+    // program's first frame.
     Window WaitForDrawn(const std::string& title, double timeoutSeconds);
 
     std::string Title(Window window);
