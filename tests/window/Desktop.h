@@ -77,7 +77,7 @@ class CDesktop {
 
     // The title of the window that WaitForDrawn looks for, on desktops that find it by its
     // title: the program's, or that of a window of the tests' own.
-    void LookFor(const std::string& title) { lookFor = title; }
+    virtual void LookFor(const std::string& title) { lookFor = title; }
 
   protected:
     std::string lookFor = "Newton fractal";
