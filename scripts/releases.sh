@@ -31,7 +31,20 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "releases.sh makes chroots: run it as root" >&2; exit 1; }
-export MIRROR=http://deb.debian.org/debian SECURITY=http://deb.debian.org/debian-security
+# Debian's archive and its security archive as this machine's apt sources name them (a local
+# mirror or a proxy of the contributor's own included); each release's sources are made from them.
+archive_of() {
+    apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
+        awk -v want="$1" '{ security = $2 ~ /-security$/ }
+            want == "security" ? security : !security && $2 !~ /-(updates|backports)$/ { sub(/\/$/, "", $1); print $1; exit }'
+}
+MIRROR=$(archive_of main)
+SECURITY=$(archive_of security)
+[ -n "$MIRROR" ] && [ -n "$SECURITY" ] || {
+    echo "FAIL: this machine's apt sources name no Debian archive and security archive to make the roots from" >&2
+    exit 1
+}
+export MIRROR SECURITY
 # The release whose root runs the stages that prove something once, not per release.
 ONCE=bookworm
 
