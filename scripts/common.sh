@@ -414,6 +414,18 @@ copy_source() {
         tar -C "$ROOT" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$dest" -xf -
 }
 
+# Lintian on the Debian packages (.dsc, .deb) named: its notes are printed, and any error or
+# warning fails, but AppStream 1.0's about the missing homepage (the metainfo's own check).
+lintian_clean() {
+    local report
+    report=$(lintian --display-info --pedantic "$@" 2>&1 | grep -v "running with root privileges" || true)
+    [ -z "$report" ] || echo "lintian: $report"
+    ! grep -E '^[EW]: ' <<<"$report" |
+        grep -v -E '^[EW]: newton-fractal: appstream-metadata-validation-failed' ||
+        { echo "FAIL: lintian reported an error or a warning" >&2; return 1; }
+    echo "ok: lintian"
+}
+
 # Whether this release's archive has the package.
 archive_has() {
     case "$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')" in

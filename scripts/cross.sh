@@ -98,10 +98,7 @@ for step in "$@"; do
         echo "$deb: Depends: $(dpkg-deb -f "$deb" Depends)"
         [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
             { echo "FAIL: the package is not for $arch" >&2; exit 1; }
-        report=$(lintian --display-info --pedantic "$deb" 2>&1 | grep -v "running with root privileges" || true)
-        [ -z "$report" ] || echo "lintian: $report"
-        ! grep -E '^[EW]: ' <<<"$report" || { echo "FAIL: lintian" >&2; exit 1; }
-        echo "ok: lintian"
+        lintian_clean "$deb"
         ;;
     *)
         echo "unknown step: $step" >&2

@@ -116,16 +116,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libsdl2-2.0-0 libc6 libstdc++6 libgl1-mesa-dri; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done
-# Lintian on the source and the binary package: no error or warning. Its notes are shown.
-# Lintian runs AppStream's validator too; where that validator warns only of the missing
-# homepage (checked above), its tag says nothing new.
-report=$(lintian --display-info --pedantic "$tmp"/newton-fractal_*.dsc "$deb" 2>&1 |
-    grep -v "running with root privileges" || true)
-[ -z "$report" ] || echo "lintian: $report"
-grep -E '^[EW]: ' <<<"$report" |
-    grep -v -E '^[EW]: newton-fractal: appstream-metadata-validation-failed' &&
-    fail "lintian reported an error or a warning"
-echo "ok: lintian"
+# Lintian on the source and the binary package: no error or warning.
+lintian_clean "$tmp"/newton-fractal_*.dsc "$deb" || exit 1
 dpkg -x "$deb" "$tmp/root"
 check_tree "$tmp/root/usr"
 [[ "$(zcat "$tmp/root/usr/share/doc/newton-fractal/changelog.gz")" == "newton-fractal ("* ]] ||
