@@ -1,8 +1,11 @@
 // desktop_measure DESKTOP PROGRAM IDLE_SECONDS: runs PROGRAM once on a desktop of its own (x11,
 // wayland, wine for the Windows executable, or foreign for another architecture's build under
-// qemu-user) and prints three figures on one line:
+// qemu-user) and prints four figures on one line:
 //   complete  seconds from the process's start until the desktop shows the complete picture
 //             (read back every ~20 ms, plus the time of one readback)
+//   drawing   seconds from the first read that shows part of the picture to the first that shows
+//             all of it, stretched to the whole 720 rows where the first showed some already:
+//             the drawing's own pace, without start-up
 //   peak_rss  the process's peak resident memory (VmHWM), in MiB (under qemu-user, the
 //             emulator's with the program in it)
 //   idle_cpu  CPU seconds it uses per second of wall time once the picture is complete
@@ -10,36 +13,19 @@
 // desktop_measure DESKTOP --run COMMAND...: runs COMMAND on the desktop (a benchmark, with the
 // environment the program would get there), passes on its output and ends with its status.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fractal/Newton.h"
+#include "harness/Clock.h"
 #include "window/Desktop.h"
 
 namespace {
-
-// User plus system CPU ticks of a process.
-long CpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; i++) {
-        if (i >= 14)
-            ticks += std::stol(field);
-    }
-    return ticks;
-}
 
 double PeakRssMiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -53,6 +39,34 @@ double PeakRssMiB(pid_t pid) {
         status.ignore(1 << 16, '\n');
     }
     return 0;
+}
+
+// The first read of the window that shows part of the picture: when, from the program's
+// start, and how many rows it showed.
+struct SPartial {
+    double seen = 0;
+    int rows = 0;
+};
+
+// Reads the window until it shows some rows of the picture but not all.
+bool WaitPartial(CDesktop& desktop, double start, CImage& image, SPartial& partial,
+                 double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    while (Seconds() < end && desktop.Read(image)) {
+        int rows = 0;
+        while (rows < image.height && !image.RowIsBlack(rows))
+            rows++;
+        if (rows == image.height && rows > 0) {
+            fprintf(stderr, "desktop_measure: the first read showed the complete picture\n");
+            return false;
+        }
+        if (rows > 0) {
+            partial = {Seconds() - start, rows};
+            return true;
+        }
+        Pause();
+    }
+    return false;
 }
 
 int RunOn(CDesktop& desktop, const std::vector<std::string>& command) {
@@ -83,15 +97,19 @@ int main(int argc, char* argv[]) {
     CProcess program;
     const double start = Seconds();
     CImage image;
+    SPartial partial;
     if (!program.Start(desktop->Command(argv[2]), desktop->Environment()) ||
-        !desktop->WaitForDrawn(program, 300) || !desktop->WaitComplete(image, 900)) {
+        !desktop->WaitForDrawn(program, 300) ||
+        !WaitPartial(*desktop, start, image, partial, 900) || !desktop->WaitComplete(image, 900)) {
         fprintf(stderr, "desktop_measure: no complete picture on %s\n", argv[1]);
         return 1;
     }
     const double complete = Seconds() - start;
-    const long before = CpuTicks(program.Pid());
+    const double drawing =
+        (complete - partial.seen) * kPictureHeight / (kPictureHeight - partial.rows);
+    const double before = program.CpuSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
-    const long after = CpuTicks(program.Pid());
+    const double after = program.CpuSeconds();
     const double rss = PeakRssMiB(program.Pid());
     double sent = 0;
     if (!desktop->Close(sent)) {
@@ -102,7 +120,6 @@ int main(int argc, char* argv[]) {
         fprintf(stderr, "desktop_measure: the program did not end with status 0 on close\n");
         return 1;
     }
-    printf("%.2f %.1f %.4f\n", complete, rss,
-           static_cast<double>(after - before) / sysconf(_SC_CLK_TCK) / idleSeconds);
+    printf("%.2f %.2f %.1f %.4f\n", complete, drawing, rss, (after - before) / idleSeconds);
     return 0;
 }

@@ -5,10 +5,11 @@
 # where installed, the Windows executable under Wine when scripts/windows.sh has built one, the
 # page in Chromium, Firefox and WebKit (those that are installed) when scripts/web.sh has built
 # it, and with FOREIGN=1 the arm64 build under qemu-user when scripts/cross.sh arm64 window has
-# built it. Each run starts its own display server; bench/DesktopMeasure.cpp says what the three
+# built it. Each run starts its own display server; bench/DesktopMeasure.cpp says what the four
 # figures are. Prints every run, then the median, minimum and maximum of each figure per
-# desktop, the drawing against a bare loop of presents on each native desktop, and the page
-# against its floor page (bench/PageFloor.cpp) in each engine. With EACH_KIND=1, only the first
+# desktop, the drawing against a bare loop of presents on each native desktop (and fails where
+# it is too slow for its floor), and the page against its floor page (bench/PageFloor.cpp) in
+# each engine. With EACH_KIND=1, only the first
 # desktop of each kind of the table and the first browser engine: the test command's check that
 # no path of it has rotted. Needs a release build.
 set -euo pipefail
@@ -68,18 +69,18 @@ measure_once() {
             Page.test_picture_grows_from_the_top_and_ends_exact 2>&1 |
             sed -n 's/^complete picture in the page after \([0-9.]*\) s.*/\1/p')
         [ -n "$seconds" ] || { echo "the page did not complete in $desktop" >&2; return 1; }
-        echo "$seconds - -"
+        echo "$seconds - - -"
         return 0
     fi
     "$measure" "$desktop" "${programs[$desktop]}" "$IDLE_SECONDS"
 }
 
 results=()
-printf '%-14s %-4s %10s %10s %10s\n' desktop run complete peak_rss idle_cpu
+printf '%-14s %-4s %10s %10s %10s %10s\n' desktop run complete drawing peak_rss idle_cpu
 for run in $(seq "$RUNS"); do
     for desktop in "${desktops[@]}"; do
         figures=$(measure_once "$desktop")
-        printf '%-14s %-4s %10s %10s %10s\n' "$desktop" "$run" $figures
+        printf '%-14s %-4s %10s %10s %10s %10s\n' "$desktop" "$run" $figures
         results+=("$desktop $figures")
     done
 done
@@ -99,23 +100,34 @@ for desktop in "${desktops[@]}"; do
         printf '%-14s complete %s s\n' "$desktop" "$(summary "$desktop" 2)"
         continue
     fi
-    printf '%-14s complete %s s   peak_rss %s MiB   idle_cpu %s CPU s per s\n' "$desktop" \
-        "$(summary "$desktop" 2)" "$(summary "$desktop" 3)" "$(summary "$desktop" 4)"
+    printf '%-14s complete %s s   drawing %s s   peak_rss %s MiB   idle_cpu %s CPU s per s\n' \
+        "$desktop" "$(summary "$desktop" 2)" "$(summary "$desktop" 3)" "$(summary "$desktop" 4)" \
+        "$(summary "$desktop" 5)"
 done
 
-# Whether the program or the desktop sets the pace: the drawing loop against a bare loop of 720
-# presents, in the same process, on each desktop of this build's own program, once. A run that
-# prints no figures (a benchmark that failed, a counter renamed) fails.
-echo "drawing ÷ present floor, and the floor (720 presents, ms), one run each; the page ÷ its floor"
+# Whether the program or the desktop sets the pace, on each desktop of this build's own program:
+# the real program's drawing (its median above, first row seen to last) against a bare loop of
+# 720 presents in one process there, and the benchmark's own drawing loop against that floor.
+# The drawing may take at most MAX_PACE (default 1.5) times its floor: a program that waits
+# between its rows, or draws far more than it shows, fails here. A run that prints no figures (a
+# benchmark that failed, a counter renamed) fails.
+echo "the real drawing ÷ present floor, the benchmark's drawing ÷ floor, and the floor (720 presents, ms); the page ÷ its floor"
+slow=0
 for desktop in "${desktops[@]}"; do
     [ "${programs[$desktop]:-}" = "$program" ] || continue
     output=$("$measure" "$desktop" --run "$ROOT/build/release/bench/newton_window_bench" \
         --benchmark_filter=BM_DrawingAgainstPresentFloor)
-    figures=$(sed -n "s|.*drawing/floor=\([0-9.]*\) floor_ms=\([0-9.k]*\).*|$desktop \1 \2|p" <<<"$output")
+    figures=$(sed -n "s|.*drawing/floor=\([0-9.]*\) floor_ms=\([0-9.]*k\{0,1\}\) .*|\1 \2|p" <<<"$output")
     [ -n "$figures" ] || { echo "FAIL: no drawing/floor figures on $desktop:" >&2; echo "$output" >&2; exit 1; }
-    echo "$figures"
+    read -r bench floor <<<"$figures"
+    awk -v d="$desktop" -v drawing="$(FORMAT=median summary "$desktop" 3)" -v bench="$bench" \
+        -v floor="$floor" -v max="${MAX_PACE:-1.5}" 'BEGIN {
+            ms = (floor ~ /k$/) ? substr(floor, 1, length(floor) - 1) * 1000 : floor
+            pace = drawing * 1000 / ms
+            printf "%s %.3f %s %.0f\n", d, pace, bench, ms
+            if (pace > max) { printf "FAIL: the drawing on %s took %.3f times its floor (at most %s)\n", d, pace, max; exit 1 }
+        }' || slow=1
 done
-
 # The same for the page in each engine: the median of its complete picture above against the
 # floor page's 720 presents of an unchanged buffer, both timed from the navigation, with the
 # canvas read back meanwhile; the floor page once.
@@ -129,3 +141,4 @@ for desktop in "${desktops[@]}"; do
     awk -v d="$desktop" -v c="$complete" -v f="$floor" \
         'BEGIN { printf "%s page %.4g (complete %s s, floor page %s s)\n", d, c / f, c, f }'
 done
+exit $slow

@@ -129,8 +129,8 @@ fi
 bash scripts/web.sh test
 
 # Benchmarks: once each with a minimal time so that they cannot rot, measure.sh on one desktop of
-# each kind (the figures of every desktop are its own runs, bench/README.md); nothing is asserted
-# of speed.
+# each kind (the figures of every desktop are its own runs, bench/README.md); of speed, only the
+# drawing's pace against the presents' floor on the same desktop is asserted.
 # Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.
 min_time=0.01
 dpkg --compare-versions "$(package_version libbenchmark-dev)" ge 1.8 && min_time=0.01s

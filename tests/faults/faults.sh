@@ -39,6 +39,7 @@ faults=(
     "no-repaint               x11 sway_tiled"
     "no-repaint-on-resize     sway_tiled"
     "one-event-a-turn         x11"
+    "spins-while-idle         x11 wayland"
 )
 
 copy=$(mktemp -d)

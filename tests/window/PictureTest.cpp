@@ -1,11 +1,13 @@
 // The picture on every desktop: drawn row by row from the top, the window refreshed after every
-// row, and once complete equal to the computed one in every pixel, staying so until the close.
+// row, and once complete equal to the computed one in every pixel, staying so until the close
+// with the program idle.
 // One run of the program shows it all: each read compares every drawn row with the computed
 // picture, so the last read, with every row drawn, is the whole.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <iostream>
 #include <numeric>
 #include <thread>
 
@@ -22,6 +24,10 @@ constexpr int kSlicedReads = 20;
 // program that quit by itself a moment after its last row would last; where a desktop may take
 // longer to end a program (Wine), its close budget, so that such a program is gone by then.
 constexpr double kStays = 2.5;
+// The program's processor time is measured over kIdleSpan seconds, from kSettle seconds after
+// the last row was seen.
+constexpr double kSettle = 1;
+constexpr double kIdleSpan = 2;
 
 // The slices differ in length, so that the rows drawn in them do not fall into step.
 double Slice(int read) {
@@ -74,9 +80,17 @@ TEST_P(Picture, GrowsRowByRowToTheComputedPictureWhichStaysUntilTheClose) {
     EXPECT_EQ(Differing(image), 0);
     EXPECT_EQ(counts, (std::array<long, 4>{226210, 347201, 348188, 1}));
 
+    // Once the picture is complete the program waits for the close and uses next to no
+    // processor time: measured from a second after the last row was seen, with no waiting for
+    // the figure to fall, so a wait that spins or a desktop that keeps the program busy fails.
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
+    const double idle = CpuPerSecond(program, kIdleSpan);
+    std::cout << "[ IDLE     ] " << idle << " processor s per s over " << kIdleSpan << " s, from "
+              << kSettle << " s after the last row\n";
+    EXPECT_LT(idle, kIdleCpu) << "processor seconds a second once the picture was complete";
     // The finished picture stays on the screen until the user closes the window.
-    std::this_thread::sleep_for(
-        std::chrono::duration<double>(std::max(kStays, desktop->CloseBudget())));
+    std::this_thread::sleep_for(std::chrono::duration<double>(
+        std::max(0.0, std::max(kStays, desktop->CloseBudget()) - kSettle - kIdleSpan)));
     ASSERT_TRUE(program.Running()) << "the program ended by itself after its picture";
     ASSERT_TRUE(desktop->Read(image)) << "the window went after its picture";
     EXPECT_EQ(Differing(image), 0) << "the picture changed after it was complete";

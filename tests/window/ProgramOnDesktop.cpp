@@ -37,6 +37,12 @@ double Scaled(double seconds) {
     return scale != nullptr && atof(scale) > 0 ? seconds * atof(scale) : seconds;
 }
 
+double CpuPerSecond(const CProcess& program, double seconds) {
+    const double before = program.CpuSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return (program.CpuSeconds() - before) / seconds;
+}
+
 std::string ThisBuildsProgram() {
     const char* other = getenv("NEWTON_PROGRAM");
     return other != nullptr ? other : NEWTON_FRACTAL_PATH;

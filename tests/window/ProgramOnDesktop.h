@@ -20,6 +20,12 @@ constexpr double kShowTimeout = 30;   // start-up, Wine included
 constexpr double kDrawTimeout = 120;  // a full drawing takes a few seconds
 // How long the program may go on after a close request before the test gives up on it.
 constexpr double kEndTimeout = 10;
+// Processor seconds a second that an idle program, waiting for events, stays under: a wait that
+// sleeps between its turns uses next to none, one that spins a whole core.
+constexpr double kIdleCpu = 0.03;
+
+// The processor seconds a second that the program uses over the next seconds.
+double CpuPerSecond(const CProcess& program, double seconds);
 
 // A time limit of the real program, scaled by NEWTON_TIME_SCALE where the build is slower at
 // start and exit than a user's (the sanitizer builds and programs under qemu-user set it); a

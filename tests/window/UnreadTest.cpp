@@ -4,25 +4,17 @@
 // program has gone idle. The program's processor time tells the two apart: a drawing uses it for
 // seconds, an idle program waiting for events next to none.
 
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 #include "ProgramOnDesktop.h"
 #include "harness/Clock.h"
 
 namespace {
 
-// Processor seconds a second: the drawing's presents keep it well above, an idle wait below.
+// Processor seconds a second that the drawing's presents keep it well above.
 constexpr double kBusy = 0.1;
-constexpr double kIdle = 0.03;
-
-// The processor seconds the program uses over the next half second.
-double CpuPerSecond(const CProcess& program) {
-    const double before = program.CpuSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return (program.CpuSeconds() - before) * 2;
-}
+// Each look at the program's processor time spans half a second.
+constexpr double kLook = 0.5;
 
 using Unread = ProgramOnDesktop;
 
@@ -30,16 +22,18 @@ TEST_P(Unread, IsListedWithItsTitleAndCloseWhileDrawingEndsTheRun) {
     EXPECT_EQ(desktop->ListedTitle(), "Newton fractal");
     // Two halves of a second: the program's start-up alone may fill the first.
     for (int half = 0; half < 2; half++)
-        EXPECT_GT(CpuPerSecond(program), kBusy) << "not drawing in the second after it was listed";
+        EXPECT_GT(CpuPerSecond(program, kLook), kBusy)
+            << "not drawing in the second after it was listed";
     CloseAndExpectCleanEnd();
 }
 
 TEST_P(Unread, CloseOnceTheProgramIsIdleEndsTheRun) {
     const double start = Seconds();
     const double end = start + Scaled(kDrawTimeout);
-    while (Seconds() < end && CpuPerSecond(program) >= kIdle) {
+    while (Seconds() < end && CpuPerSecond(program, kLook) >= kIdleCpu) {
     }
-    ASSERT_LT(CpuPerSecond(program), kIdle) << "still busy after " << Seconds() - start << " s";
+    ASSERT_LT(CpuPerSecond(program, kLook), kIdleCpu)
+        << "still busy after " << Seconds() - start << " s";
     std::cout << "[ IDLE     ] after " << Seconds() - start << " s and " << program.CpuSeconds()
               << " processor seconds\n";
     CloseAndExpectCleanEnd();
