@@ -28,10 +28,8 @@ program="$ROOT/build/release/newton-fractal"
 # where its window cannot be read back (the complete picture is not seen there).
 declare -A programs=() kinds_seen=()
 desktops=()
-runs_here=" $(for label in window desktop wine foreign; do release_desktops $label; done | xargs) "
-while read -r desktop abilities kind runs tool; do
-    [[ "$runs_here" == *" $desktop "* ]] && command -v "$tool" >/dev/null || continue
-    [[ ",$abilities," != *,unread,* ]] || continue
+while read -r desktop kind runs tool _; do
+    command -v "$tool" >/dev/null || continue
     [ -z "${EACH_KIND:-}" ] || [ -z "${kinds_seen[$kind]:-}" ] || continue
     case $runs in
     windows) programs[$desktop]="$ROOT/build/windows/newton-fractal.exe" ;;
@@ -47,7 +45,7 @@ while read -r desktop abilities kind runs tool; do
     [ -f "${programs[$desktop]}" ] || continue
     desktops+=("$desktop")
     kinds_seen[$kind]=1
-done < <(awk '!/^#/ && NF { print $1, $4, $5, $6, $7 }' "$DESKTOP_TABLE")
+done < <(desktops columns name kind program start -- runs="$(release_codename)" !can=unread)
 # The page in each browser engine that is installed, when scripts/web.sh has built it: only the
 # time to the complete picture, from the page's navigation, as the page's test reads it back.
 web_dir="$ROOT/build/web"

@@ -451,8 +451,12 @@ candidate_version() {
     private_apt apt-cache policy "$1" | sed -n 's/^ *Candidate: //p'
 }
 
-# The table of desktops that the tests, the benchmarks and these scripts share.
+# The table of desktops that the tests, the benchmarks and these scripts share, and its one
+# reader, which they all ask (tests/window/desktops.sh says how).
 DESKTOP_TABLE="$ROOT/tests/window/desktops.txt"
+desktops() {
+    DESKTOP_TABLE=$DESKTOP_TABLE bash "$ROOT/tests/window/desktops.sh" "$@"
+}
 
 # This machine's Debian release, by codename (forky is testing).
 release_codename() {
@@ -460,37 +464,25 @@ release_codename() {
 }
 
 # The names of the desktops of the table with ctest label LABEL that this release (or RELEASE)
-# has; fails, with a line that says so, on a release that the table does not know.
+# runs; fails, with a line that says so, on a release that the table does not know.
 release_desktops() {
     local label=$1 release=${2:-}
     [ -n "$release" ] || release=$(release_codename)
-    awk -v r="$release" '!/^#/ && NF { n = split($3, rs, ","); for (i = 1; i <= n; i++) { sub(/[?]$/, "", rs[i]); known[rs[i]] = 1 } }
-        END { exit !(r in known) }' "$DESKTOP_TABLE" || {
-        echo "FAIL: the table of desktops knows no release \"$release\"; add it to $DESKTOP_TABLE" >&2
-        return 1
-    }
-    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") ~ ("," r ",") { print $1 }' \
-        "$DESKTOP_TABLE"
+    desktops names label="$label" runs="$release"
 }
 
 # The names of the desktops of the table that the class KIND runs.
 desktops_of_kind() {
-    awk -v k="$1" '!/^#/ && NF && $5 == k { print $1 }' "$DESKTOP_TABLE"
+    desktops names kind="$1"
 }
 
 # The names of the desktops of the table with ctest label LABEL that this release lacks.
 release_lacks() {
-    local label=$1 release
-    release=$(release_codename)
-    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") !~ ("," r "[?]?,") { print $1 }' \
-        "$DESKTOP_TABLE"
+    desktops names label="$1" lacks="$(release_codename)"
 }
 
 # The names of the desktops of the table with ctest label LABEL that this release has but where
 # they are not proven yet (the release marked with a "?").
 release_unproven() {
-    local label=$1 release
-    release=$(release_codename)
-    awk -v r="$release" -v l="$label" '!/^#/ && NF && $2 == l && ("," $3 ",") ~ ("," r "[?],") { print $1 }' \
-        "$DESKTOP_TABLE"
+    desktops names label="$1" unproven="$(release_codename)"
 }

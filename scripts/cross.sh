@@ -65,7 +65,7 @@ for step in "$@"; do
         printf 'NEWTON_FOREIGN_PROGRAM=%q\nNEWTON_FOREIGN_ROOT=%q\nNEWTON_FOREIGN_EMULATOR=%q\n' \
             "$ROOT/build/$arch/newton-fractal" "$TARGET_ROOT" "$qemu" >"$ROOT/build/$arch/emulated.env"
         (set -a && source "$ROOT/build/$arch/emulated.env" &&
-            run_ctest --preset release -L foreign -R "^window_($(echo $desktops | tr ' -' '|_'))\$")
+            run_ctest --preset release -L foreign -R "^window_($(echo $desktops | tr ' ' '|'))\$")
         ;;
     package)
         # The package as Debian cross-builds it: dpkg-buildpackage with the cross profile, its

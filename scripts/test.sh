@@ -78,7 +78,7 @@ done
 need_packages "${DESKTOP_PACKAGES[@]}"
 need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
 rm -f build/release/sdl-seen-*.txt
-run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' -' '|_'))\$"
+run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' ' '|'))\$"
 # The arm64 build on the desktops that run it on this release, under qemu-user.
 [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
 cat build/release/sdl-seen-*.txt

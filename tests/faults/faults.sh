@@ -22,7 +22,7 @@ tests=$build/tests/window_tests
 # Where a desktop is missing, it cannot show that fault: sway asks for no repaint but after a
 # change of the window's size (sway_tiled, where the tests tile the window into other sizes),
 # has no pointer for the tests to move, takes no keys from the tests with Debian 12's SDL (which
-# crashed on them: see sway-keys in the table of desktops), and on its 1280 x 720 output a
+# crashed on them: see sway_keys in the table of desktops), and on its 1280 x 720 output a
 # resizable window is tiled at its own size; the tests give a window on bare X11 no other size.
 faults=(
     "ends-by-itself           x11 wayland"

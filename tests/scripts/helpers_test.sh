@@ -123,5 +123,12 @@ done
 desktops_of sid >/dev/null 2>&1 && fail "a release that the table does not know passed"
 named=$(DESKTOP_TABLE=$tmp/desktops.txt release_desktops window trixie | xargs)
 [ "$named" = other ] || fail "the rows of a release named, not the machine's: $named, not other"
+# The C++ tests' rows come from the same reader; a name that gtest or ctest would spell otherwise
+# fails it.
+DESKTOP_TABLE=$tmp/desktops.txt desktops cxx | grep -qxF \
+    '{"newer", "desktop", {"bookworm", "trixie?"}, {}, "xvfb", "native", {"Xvfb"}},' ||
+    fail "the rows given to C++ are not the table's"
+sed 's/^plain /pla-in /' "$tmp/desktops.txt" >"$tmp/dashed.txt"
+DESKTOP_TABLE=$tmp/dashed.txt desktops names >/dev/null 2>&1 && fail "a row named with a dash passed"
 
 echo "ok: cache entries and their end, a home left as it was, apt's lock, warnings as errors, empty test selections, the releases of the table of desktops"

@@ -1,49 +1,7 @@
 #include "DesktopTable.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
-
-namespace {
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, separator);) {
-        if (!part.empty() && part != "-")
-            parts.push_back(part);
-    }
-    return parts;
-}
-
-std::vector<SDesktopRow> ReadTable(const char* path) {
-    std::vector<SDesktopRow> rows;
-    std::ifstream in(path);
-    if (!in)
-        fprintf(stderr, "cannot read the table of desktops %s\n", path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        SDesktopRow row;
-        std::string releases, abilities;
-        fields >> row.name >> row.label >> releases >> abilities >> row.kind >> row.program;
-        for (std::string word; fields >> word;)
-            row.start.push_back(word);
-        if (row.start.empty()) {
-            fprintf(stderr, "%s: a row with too few columns: %s\n", path, line.c_str());
-            return {};
-        }
-        row.releases = Split(releases, ',');
-        row.abilities = Split(abilities, ',');
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-}  // namespace
 
 bool SDesktopRow::Can(const std::string& ability) const {
     return ability.empty() ||
@@ -51,7 +9,10 @@ bool SDesktopRow::Can(const std::string& ability) const {
 }
 
 const std::vector<SDesktopRow>& DesktopTable() {
-    static const std::vector<SDesktopRow> rows = ReadTable(NEWTON_DESKTOP_TABLE);
+    // Made from window/desktops.txt by its reader, window/desktops.sh, when CMake configures.
+    static const std::vector<SDesktopRow> rows = {
+#include "desktop_rows.inc"
+    };
     return rows;
 }
 

@@ -17,7 +17,7 @@ struct SDesktopRow {
     bool Can(const std::string& ability) const;
 };
 
-// The rows of the table; empty, with a line on standard error, when it cannot be read.
+// The rows of the table.
 const std::vector<SDesktopRow>& DesktopTable();
 // The row of that name, or null.
 const SDesktopRow* FindDesktopRow(const std::string& name);

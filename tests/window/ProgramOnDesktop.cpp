@@ -86,9 +86,7 @@ CDesktop* Started(const std::string& name) {
 }
 
 std::string DesktopName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
+    return info.param;
 }
 
 std::vector<std::string> DesktopsOfThisBuild() {

@@ -47,7 +47,8 @@ CProcess::Env ProgramEnv(const CDesktop& desktop, CProcess::Env env);
 // null when it did not start.
 CDesktop* Started(const std::string& name);
 
-// A desktop's name as a test's: gtest takes no dashes.
+// A desktop's name as a test's: the row's own name (the table's reader lets through no other
+// characters than gtest takes).
 std::string DesktopName(const ::testing::TestParamInfo<std::string>& info);
 // The desktops that run this build's own program (natively, through XWayland, or as SDL chooses
 // in a session).
