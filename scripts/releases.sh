@@ -212,9 +212,9 @@ test_in_namespace() {
             RUNS=\$NEWTON_MEASURE bash bench/measure.sh
             build/release/tests/window_tests --gtest_filter=Headless/* | grep 'SDL  '
         fi" || status=$?
-    # The SDL each desktop ran on, for the summary.
+    # The SDL each desktop ran on and the idle program's processor time there, for the summary.
     local seen
-    for seen in "$root"/root/newton-fractal/build/release/sdl-seen-*.txt; do
+    for seen in "$root"/root/newton-fractal/build/release/*-seen-*.txt; do
         [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$summary"
     done
     return "$status"
@@ -455,6 +455,6 @@ done
 # used them for two weeks.
 remove_unused_entries "$CACHE" 14
 [ ! -d "$CACHE/apt" ] || remove_unused_entries "$CACHE/apt" 14
-echo "== SDL on each release and desktop:"
+echo "== SDL, and the idle program's processor time, on each release and desktop:"
 cat "$SUMMARY"
 exit "$failed"

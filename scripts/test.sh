@@ -60,11 +60,12 @@ clone_as_found() {
 hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 [ -z "$hints" ] || { echo "desktop-file-validate: $hints" >&2; exit 1; }
 
-rm -f build/release/sdl-seen-*.txt
+rm -f build/release/*-seen-*.txt
 build_preset release
 run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
-# Which SDL, video driver and renderer the real-window tests ran on.
-cat build/release/sdl-seen-*.txt
+# Which SDL, video driver and renderer the real-window tests ran on, and the idle program's
+# processor time there.
+cat build/release/*-seen-*.txt
 [ "$scope" != release ] || { clone_as_found; exit 0; }
 
 # The desktops users run, headless: those of the table of desktops that this release has.
@@ -77,11 +78,11 @@ for desktop in $(release_unproven desktop); do
 done
 need_packages "${DESKTOP_PACKAGES[@]}"
 need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
-rm -f build/release/sdl-seen-*.txt
+rm -f build/release/*-seen-*.txt
 run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' ' '|'))\$"
 # The arm64 build on the desktops that run it on this release, under qemu-user.
 [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
-cat build/release/sdl-seen-*.txt
+cat build/release/*-seen-*.txt
 [ "$scope" != desktops ] || { clone_as_found; exit 0; }
 
 # Faults a user would see, put into copies of the program one at a time: each must fail the

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <iostream>
 #include <numeric>
+#include <sstream>
 #include <thread>
 
 #include "ProgramOnDesktop.h"
@@ -85,8 +86,11 @@ TEST_P(Picture, GrowsRowByRowToTheComputedPictureWhichStaysUntilTheClose) {
     // the figure to fall, so a wait that spins or a desktop that keeps the program busy fails.
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
     const double idle = CpuPerSecond(program, kIdleSpan);
-    std::cout << "[ IDLE     ] " << idle << " processor s per s over " << kIdleSpan << " s, from "
-              << kSettle << " s after the last row\n";
+    std::ostringstream seen;
+    seen << GetParam() << ": idle " << idle << " processor s per s over " << kIdleSpan
+         << " s, from " << kSettle << " s after the last row\n";
+    RecordSeen("idle", seen.str());
+    std::cout << "[ IDLE     ] " << seen.str();
     EXPECT_LT(idle, kIdleCpu) << "processor seconds a second once the picture was complete";
     // The finished picture stays on the screen until the user closes the window.
     std::this_thread::sleep_for(std::chrono::duration<double>(

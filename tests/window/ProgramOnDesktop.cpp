@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -87,6 +88,12 @@ CDesktop* Started(const std::string& name) {
 
 std::string DesktopName(const ::testing::TestParamInfo<std::string>& info) {
     return info.param;
+}
+
+void RecordSeen(const std::string& what, const std::string& line) {
+    const std::string desktop =
+        ::testing::UnitTest::GetInstance()->current_test_info()->value_param();
+    std::ofstream(std::string(NEWTON_SEEN_DIR) + "/" + what + "-seen-" + desktop + ".txt") << line;
 }
 
 std::vector<std::string> DesktopsOfThisBuild() {

@@ -54,6 +54,10 @@ std::string DesktopName(const ::testing::TestParamInfo<std::string>& info);
 // in a session).
 std::vector<std::string> DesktopsOfThisBuild();
 
+// Keeps a line of what a test saw on its desktop (what: sdl, idle) in the build folder, where the
+// test command gathers such lines for its summary: NAME-seen-DESKTOP.txt.
+void RecordSeen(const std::string& what, const std::string& line);
+
 // Pixels of the image that differ from the computed picture.
 int Differing(const CImage& image);
 // Pixels of the window at place, in a shot of the screen, that show none of the picture's pixels

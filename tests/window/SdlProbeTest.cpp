@@ -22,7 +22,7 @@ TEST_P(SdlOnDesktop, IsNamedInTheLog) {
     EXPECT_EQ(probe.ExitStatus(), 0) << probe.Output();
     const std::string seen = GetParam() + ": " + probe.Output();
     EXPECT_NE(seen.find(", renderer "), std::string::npos) << seen;
-    std::ofstream(std::string(NEWTON_SDL_SEEN_DIR) + "/sdl-seen-" + GetParam() + ".txt") << seen;
+    RecordSeen("sdl", seen);
     std::cout << "[ SDL      ] " << seen;
 }
 
