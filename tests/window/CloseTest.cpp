@@ -97,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(On, Signals, ::testing::ValuesIn(DesktopsThatCan("signa
 // Real pointer motion and keys, which only X11 lets the tests make.
 class X11Input : public ProgramOnDesktop {
   protected:
-    CXvfbDesktop& X11() { return *static_cast<CXvfbDesktop*>(desktop); }
+    void SetUp() override {
+        ProgramOnDesktop::SetUp();
+        ASSERT_NE(desktop->OwnXServer(), nullptr) << "the program is no client of an X server here";
+    }
+    CXvfbDesktop& X11() { return *desktop->OwnXServer(); }
 };
 
 TEST_P(X11Input, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {

@@ -244,39 +244,55 @@ bool ParsePpm(const std::string& ppm, CImage& image) {
 
 namespace {
 
+using Through = CCompositorDesktop::Through;
+
+Through ThroughOf(const SDesktopRow& row) {
+    return row.program == "xwayland"  ? Through::XWayland
+           : row.program == "session" ? Through::Session
+                                      : Through::Wayland;
+}
+
+// The kinds of the table's kind column: each makes its class for a row.
+using MakeOfKind = std::function<std::unique_ptr<CDesktop>(const SDesktopRow&)>;
+const std::map<std::string, MakeOfKind> kKinds = {
+    {"xvfb", [](const SDesktopRow&) { return std::make_unique<CXvfbDesktop>(); }},
+    {"sway",
+     [](const SDesktopRow& row) { return std::make_unique<CSwayDesktop>(row.start, row.program); }},
+    {"labwc",
+     [](const SDesktopRow& row) {
+         return std::make_unique<CLabwcDesktop>(ThroughOf(row) == Through::Session);
+     }},
+    {"wine", [](const SDesktopRow&) { return std::make_unique<CWineDesktop>(); }},
+    {"weston",
+     [](const SDesktopRow& row) { return std::make_unique<CWestonDesktop>(row.program); }},
+    {"i3", [](const SDesktopRow&) { return std::make_unique<CI3Desktop>(); }},
+    // The window list's close is sent (mutter lost clicks on its close button now and then while
+    // a window was new), or, on KDE Plasma, its close button is clicked. Where a cover is laid,
+    // the screen is read.
+    {"window-manager",
+     [](const SDesktopRow& row) {
+         return std::make_unique<CWindowManagerDesktop>(
+             row.start, CWindowManagerDesktop::CloseBy::WindowList, row.Can("cover"));
+     }},
+    {"kwin-x11",
+     [](const SDesktopRow& row) {
+         return std::make_unique<CWindowManagerDesktop>(
+             row.start, CWindowManagerDesktop::CloseBy::Button, row.Can("cover"));
+     }},
+    {"gnome-shell",
+     [](const SDesktopRow& row) {
+         return std::make_unique<CGnomeShellDesktop>(ThroughOf(row), row.start);
+     }},
+    {"kwin-wayland",
+     [](const SDesktopRow& row) {
+         return std::make_unique<CKWinWaylandDesktop>(ThroughOf(row), row.start,
+                                                      !row.Can("unread"));
+     }},
+};
+
 std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
-    using Through = CCompositorDesktop::Through;
-    const Through through = row.program == "xwayland"  ? Through::XWayland
-                            : row.program == "session" ? Through::Session
-                                                       : Through::Wayland;
-    if (row.kind == "xvfb")
-        return std::make_unique<CXvfbDesktop>();
-    if (row.kind == "sway")
-        return std::make_unique<CSwayDesktop>(row.start, row.program);
-    if (row.kind == "labwc")
-        return std::make_unique<CLabwcDesktop>(row.program == "session");
-    if (row.kind == "wine")
-        return std::make_unique<CWineDesktop>();
-    if (row.kind == "weston")
-        return std::make_unique<CWestonDesktop>(row.program);
-    if (row.kind == "i3")
-        return std::make_unique<CI3Desktop>();
-    if (row.kind == "window-manager") {
-        // KDE Plasma's close button is clicked; elsewhere the window list's close is sent (mutter
-        // lost clicks on its close button now and then while a window was new). Where a cover
-        // is laid, the screen is read.
-        const bool kwin = row.start.front() == "kwin_x11";
-        return std::make_unique<CWindowManagerDesktop>(
-            row.start,
-            kwin ? CWindowManagerDesktop::CloseBy::Button
-                 : CWindowManagerDesktop::CloseBy::WindowList,
-            row.Can("cover"));
-    }
-    if (row.kind == "gnome-shell")
-        return std::make_unique<CGnomeShellDesktop>(through, row.start);
-    if (row.kind == "kwin-wayland")
-        return std::make_unique<CKWinWaylandDesktop>(through, row.start, !row.Can("unread"));
-    return nullptr;
+    const auto kind = kKinds.find(row.kind);
+    return kind != kKinds.end() ? kind->second(row) : nullptr;
 }
 
 }  // namespace

@@ -22,9 +22,15 @@ struct CWindowPlace {
 // for the tests and killed with them, a way to see the program's window drawn, to read its
 // pixels back and to send the desktop's own close request. The tests are written once against
 // this interface; the table of desktops (window/desktops.txt) says which run where.
+class CXvfbDesktop;
+
 class CDesktop {
   public:
     virtual ~CDesktop() = default;
+
+    // The X server of the tests' own whose client the program is, for what only X11 offers the
+    // tests (the window's properties, real pointer motion); null where the program is not one.
+    virtual CXvfbDesktop* OwnXServer() { return nullptr; }
 
     // The tool this desktop needs that the machine lacks, or "" when it has them all; a test on
     // a desktop with something missing is skipped with that reason.

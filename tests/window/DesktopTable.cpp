@@ -45,10 +45,3 @@ std::vector<std::string> DesktopsThatCan(const std::string& ability) {
 std::vector<std::string> ReadableDesktops() {
     return DesktopsWhere([](const SDesktopRow& row) { return !row.Can("unread"); });
 }
-
-std::vector<std::string> NativeX11Desktops() {
-    return DesktopsWhere([](const SDesktopRow& row) {
-        return (row.kind == "xvfb" || row.kind == "window-manager" || row.kind == "i3") &&
-               row.program == "native";
-    });
-}

@@ -25,6 +25,3 @@ const SDesktopRow* FindDesktopRow(const std::string& name);
 std::vector<std::string> DesktopsThatCan(const std::string& ability);
 // The names of the desktops whose program's window the tests can read back: all but the unread.
 std::vector<std::string> ReadableDesktops();
-// The names of the desktops where this build's program is an X client of an X server of the
-// tests' own (Xvfb, alone or with a window manager), whose properties the tests can read.
-std::vector<std::string> NativeX11Desktops();

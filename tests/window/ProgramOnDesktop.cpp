@@ -105,6 +105,16 @@ std::vector<std::string> DesktopsOfThisBuild() {
     return names;
 }
 
+std::vector<std::string> NativeX11Desktops() {
+    std::vector<std::string> names;
+    for (const SDesktopRow& row : DesktopTable()) {
+        const std::unique_ptr<CDesktop> desktop = MakeDesktop(row.name);
+        if (row.program == "native" && desktop && desktop->OwnXServer() != nullptr)
+            names.push_back(row.name);
+    }
+    return names;
+}
+
 int Differing(const CImage& image) {
     int wrong = 0;
     for (size_t i = 0; i < image.rgb.size(); i++)

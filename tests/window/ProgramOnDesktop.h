@@ -53,6 +53,9 @@ std::string DesktopName(const ::testing::TestParamInfo<std::string>& info);
 // The desktops that run this build's own program (natively, through XWayland, or as SDL chooses
 // in a session).
 std::vector<std::string> DesktopsOfThisBuild();
+// The desktops where this build's program is an X client of an X server of the tests' own
+// (Xvfb, alone or with a window manager), whose properties the tests can read.
+std::vector<std::string> NativeX11Desktops();
 
 // Keeps a line of what a test saw on its desktop (what: sdl, idle) in the build folder, where the
 // test command gathers such lines for its summary: NAME-seen-DESKTOP.txt.

@@ -137,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(On, Listed, ::testing::ValuesIn(DesktopsThatCan("listed
 
 class X11Properties : public ProgramOnDesktop {
   protected:
-    CXvfbDesktop& X11() { return *static_cast<CXvfbDesktop*>(desktop); }
+    void SetUp() override {
+        ProgramOnDesktop::SetUp();
+        ASSERT_NE(desktop->OwnXServer(), nullptr) << "the program is no client of an X server here";
+    }
+    CXvfbDesktop& X11() { return *desktop->OwnXServer(); }
 };
 
 TEST_P(X11Properties, HasTitleAndAFixedSize) {

@@ -21,6 +21,8 @@ class CWestonDesktop : public CXvfbDesktop {
     std::string Missing() const override {
         return FirstMissing({"weston", "Xwayland", "xdotool", "xhost"});
     }
+    // The program is Weston's client (or its XWayland's), not the Xvfb's that Weston runs on.
+    CXvfbDesktop* OwnXServer() override { return nullptr; }
     bool Start() override;
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;

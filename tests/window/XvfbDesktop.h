@@ -26,7 +26,7 @@ class CXvfbDesktop : public CDesktop {
         return true;
     }
 
-    // For what only X11 offers the tests: the window's properties and real pointer motion.
+    CXvfbDesktop* OwnXServer() override { return this; }
     CXClient& Client() { return *x; }
     Window ProgramWindow() const { return window; }
     const std::string& DisplayName() const { return display; }
