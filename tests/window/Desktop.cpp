@@ -117,10 +117,8 @@ bool LetTestsUserIn(const std::string& display) {
     const passwd* user = getpwuid(geteuid());
     if (user == nullptr)
         return false;
-    CProcess xhost;
-    return xhost.Start(AsDesktopUser({"xhost", "+si:localuser:" + std::string(user->pw_name)}),
-                       {{"DISPLAY", display}}) &&
-           xhost.Wait(30) && xhost.Exited() && xhost.ExitStatus() == 0;
+    return RunTool(AsDesktopUser({"xhost", "+si:localuser:" + std::string(user->pw_name)}),
+                   {{"DISPLAY", display}}, 30);
 }
 
 std::string TreeNode(const std::vector<std::string>& getTree, const CProcess::Env& env,

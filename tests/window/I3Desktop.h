@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "TilingIpc.h"
 #include "WindowManagerDesktop.h"
 
 // i3, the tiling window manager, on an Xvfb with Debian's own configuration: it floats the
@@ -29,10 +30,8 @@ class CI3Desktop : public CWindowManagerDesktop {
     bool PrepareSession(const CSessionDir& session, std::vector<std::string>& command) override;
 
   private:
-    // Sends command to i3 for the program's window; false when i3 refused it.
-    bool I3Command(const std::string& command);
-    // Where i3 shows the program's window and how large, as its tree of windows tells.
-    bool WindowRect(CWindowPlace& placed);
+    // The program's window as i3's IPC names it.
+    STiledWindow Ipc();
 
     // Once tiled, the window is read where the screen shows it, whatever its size. The desktop
     // serves the tests one after another, so this is the last window's.

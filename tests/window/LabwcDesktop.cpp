@@ -73,9 +73,7 @@ CProcess::Env CLabwcDesktop::Environment() const {
 }
 
 bool CLabwcDesktop::Run(const std::vector<std::string>& command) {
-    CProcess tool;
-    return tool.Start(command, ClientEnvironment()) && tool.Wait(10) && tool.Exited() &&
-           tool.ExitStatus() == 0;
+    return RunTool(command, ClientEnvironment());
 }
 
 bool CLabwcDesktop::Shot(CImage& image) {

@@ -252,3 +252,10 @@ void CProcess::Kill() {
         in = -1;
     }
 }
+
+bool RunTool(const std::vector<std::string>& argv, const CProcess::Env& env,
+             double timeoutSeconds) {
+    CProcess tool;
+    return tool.Start(argv, env) && tool.Wait(timeoutSeconds) && tool.Exited() &&
+           tool.ExitStatus() == 0;
+}

@@ -64,3 +64,7 @@ class CProcess {
     int status = -1;
     std::string output;
 };
+
+// Runs a tool to its end: true when it started and ended with status 0 within the time limit.
+bool RunTool(const std::vector<std::string>& argv, const CProcess::Env& env = {},
+             double timeoutSeconds = 10);

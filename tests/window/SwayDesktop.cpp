@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -13,9 +12,6 @@ namespace {
 
 // The grey that sway shows where no window is.
 constexpr uint32_t kBackground = 0x3F3F3F;
-// The one output's size (sway.conf).
-constexpr int kOutputWidth = 1280;
-constexpr int kOutputHeight = 720;
 }  // namespace
 
 CSwayDesktop::CSwayDesktop(const std::vector<std::string>& command, std::string program)
@@ -132,46 +128,30 @@ bool CSwayDesktop::Read(CImage& image) {
 bool CSwayDesktop::Close(double& sent) {
     // swaymsg's request is its first step after its start, a few ms.
     sent = Seconds();
-    return SwayCommand("kill");
+    return IpcCommand(Ipc(), "kill");
 }
 
 bool CSwayDesktop::Swaymsg(const std::string& command) {
-    CProcess swaymsg;
-    return swaymsg.Start({"swaymsg", "-s", runtimeDir + "/" + ipcSocket, command}) &&
-           swaymsg.Wait(10) && swaymsg.Exited() && swaymsg.ExitStatus() == 0;
-}
-
-bool CSwayDesktop::SwayCommand(const std::string& command) {
-    return Swaymsg("[pid=" + std::to_string(programPid) + "] " + command);
+    return RunTool({"swaymsg", "-s", runtimeDir + "/" + ipcSocket, command});
 }
 
 bool CSwayDesktop::TypeKeys(int count) {
-    CProcess wtype;
-    return wtype.Start({"wtype", std::string(count, 'a')},
-                       {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}}) &&
-           wtype.Wait(10) && wtype.Exited() && wtype.ExitStatus() == 0;
+    return RunTool({"wtype", std::string(count, 'a')},
+                   {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", socket}});
 }
 
-std::string CSwayDesktop::ProgramNode(const std::string& expression) {
-    return TreeNode({"swaymsg", "-s", runtimeDir + "/" + ipcSocket, "-t", "get_tree", "-r"}, {},
-                    "pid", programPid, expression);
+STiledWindow CSwayDesktop::Ipc() const {
+    return {{"swaymsg", "-s", runtimeDir + "/" + ipcSocket, "-r"},
+            {},
+            "[pid=" + std::to_string(programPid) + "]",
+            "pid",
+            programPid};
 }
 
 std::string CSwayDesktop::ListedTitle() {
-    return ProgramNode("node.get('name') or ''");
+    return IpcNode(Ipc(), "node.get('name') or ''");
 }
 
 bool CSwayDesktop::Resize(int width, int height, CWindowPlace& placed) {
-    // Tiled, alone on the output, the window gets what the output's gaps leave of it.
-    if (!SwayCommand("floating disable; gaps right all set " +
-                     std::to_string(kOutputWidth - width) + "; gaps bottom all set " +
-                     std::to_string(kOutputHeight - height))) {
-        return false;
-    }
-    // The window's own rectangle within its container's, which holds the border and title.
-    std::istringstream rect(
-        ProgramNode("'%d %d %d %d' % (node['rect']['x'] + node['window_rect']['x'], "
-                    "node['rect']['y'] + node['window_rect']['y'], node['window_rect']['width'], "
-                    "node['window_rect']['height'])"));
-    return static_cast<bool>(rect >> placed.left >> placed.top >> placed.width >> placed.height);
+    return IpcTile(Ipc(), width, height, placed);
 }

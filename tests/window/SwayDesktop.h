@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Desktop.h"
+#include "TilingIpc.h"
 
 // sway, the Wayland desktop: headless (pixman renderer, no input devices) with its own runtime
 // folder, run as an unprivileged user when the tests run as root, since sway refuses root. With
@@ -43,11 +44,8 @@ class CSwayDesktop : public CDesktop {
     bool Shot(CImage& image);
     // Sends command to sway; false when sway refused it.
     bool Swaymsg(const std::string& command);
-    // Sends command to sway for the program's window; false when sway refused it.
-    bool SwayCommand(const std::string& command);
-    // What the Python expression prints of the node of sway's tree that holds the program's
-    // process (`node`), or "" where there is none.
-    std::string ProgramNode(const std::string& expression);
+    // The program's window as sway's IPC names it.
+    STiledWindow Ipc() const;
 
     std::vector<std::string> start;
     std::string output;  // sway's command for the monitor, or ""

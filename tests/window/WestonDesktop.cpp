@@ -62,13 +62,6 @@ bool CWestonDesktop::Start() {
     return false;
 }
 
-bool CWestonDesktop::XDoTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    CProcess xdotool;
-    return xdotool.Start(arguments, {{"DISPLAY", DisplayName()}}) && xdotool.Wait(10) &&
-           xdotool.Exited() && xdotool.ExitStatus() == 0;
-}
-
 bool CWestonDesktop::WaitForXWayland(double end) {
     const std::string listening = "xserver listening on display ";
     while (Seconds() < end && weston.Running()) {

@@ -34,8 +34,6 @@ class CWestonDesktop : public CXvfbDesktop {
   private:
     // The X display that Weston's XWayland listens on, as its log tells.
     bool WaitForXWayland(double end);
-    // Runs xdotool on the Xvfb, whose pointer is Weston's; true when it ends with status 0.
-    bool XDoTool(std::vector<std::string> arguments);
 
     const std::string program;
     CSessionDir sessionDir;

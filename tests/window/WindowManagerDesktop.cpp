@@ -87,13 +87,6 @@ bool CWindowManagerDesktop::Close(double& sent) {
                     "0"});
 }
 
-bool CWindowManagerDesktop::XDoTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    CProcess xdotool;
-    return xdotool.Start(arguments, {{"DISPLAY", DisplayName()}}) && xdotool.Wait(10) &&
-           xdotool.Exited() && xdotool.ExitStatus() == 0;
-}
-
 bool CWindowManagerDesktop::ReadTitleBar(std::string& title, CImage& bar) {
     title = Client().Title(ProgramWindow());
     return Client().ReadFrameTop(ProgramWindow(), bar);

@@ -37,8 +37,6 @@ class CWindowManagerDesktop : public CXvfbDesktop {
     virtual bool PrepareSession(const CSessionDir&, std::vector<std::string>&) { return true; }
 
   private:
-    bool XDoTool(std::vector<std::string> arguments);
-
     std::vector<std::string> manager;
     CloseBy closeBy;
     bool screen;

@@ -7,9 +7,7 @@ bool CWineDesktop::Start() {
     // a run that started as it ended could not reach it ("wine client error:0: recvmsg:
     // Connection reset by peer", no window). This one stays 30 s after each run, ending by
     // itself once the tests are done.
-    CProcess server;
-    return server.Start({"wineserver", "--persistent=30"}, Environment()) && server.Wait(30) &&
-           server.Exited() && server.ExitStatus() == 0;
+    return RunTool({"wineserver", "--persistent=30"}, Environment(), 30);
 }
 
 CProcess::Env CWineDesktop::Environment() const {

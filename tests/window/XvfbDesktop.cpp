@@ -35,3 +35,8 @@ bool CXvfbDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {
     window = x->WaitForDrawn(lookFor, timeoutSeconds);
     return window != 0;
 }
+
+bool CXvfbDesktop::XDoTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    return RunTool(arguments, {{"DISPLAY", DisplayName()}});
+}

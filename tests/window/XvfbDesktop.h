@@ -31,6 +31,10 @@ class CXvfbDesktop : public CDesktop {
     Window ProgramWindow() const { return window; }
     const std::string& DisplayName() const { return display; }
 
+  protected:
+    // Runs xdotool on this X server with these arguments; true when it ended with status 0.
+    bool XDoTool(std::vector<std::string> arguments);
+
   private:
     CProcess xvfb;
     std::string display;
