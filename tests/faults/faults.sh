@@ -40,6 +40,7 @@ faults=(
     "no-repaint-on-resize     sway_tiled"
     "one-event-a-turn         x11"
     "spins-while-idle         x11 wayland"
+    "one-row-taller           x11 wayland"
 )
 
 copy=$(mktemp -d)

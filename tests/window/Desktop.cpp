@@ -16,7 +16,6 @@
 #include "I3Desktop.h"
 #include "KWinWaylandDesktop.h"
 #include "LabwcDesktop.h"
-#include "QemuUserDesktop.h"
 #include "SwayDesktop.h"
 #include "WestonDesktop.h"
 #include "WindowManagerDesktop.h"
@@ -244,6 +243,11 @@ namespace {
 
 using Through = CCompositorDesktop::Through;
 
+std::string ForeignVariable(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr ? value : "";
+}
+
 Through ThroughOf(const SDesktopRow& row) {
     return row.program == "xwayland"  ? Through::XWayland
            : row.program == "session" ? Through::Session
@@ -295,14 +299,22 @@ std::unique_ptr<CDesktop> MakeDesktopOfKind(const SDesktopRow& row) {
 
 }  // namespace
 
+std::vector<std::string> CDesktop::Command(const std::string& program) const {
+    std::vector<std::string> command = emulator;
+    command.push_back(program);
+    return command;
+}
+
 std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
     const SDesktopRow* row = FindDesktopRow(name);
     if (row == nullptr)
         return nullptr;
     std::unique_ptr<CDesktop> desktop = MakeDesktopOfKind(*row);
-    // Another architecture's build runs under qemu-user on its desktop.
+    // Another architecture's build runs under qemu-user on its desktop, with that
+    // architecture's packages as its root.
     if (desktop && row->program == "foreign")
-        return std::make_unique<CQemuUserDesktop>(std::move(desktop));
+        desktop->EmulateWith({ForeignVariable("NEWTON_FOREIGN_EMULATOR"), "-L",
+                              ForeignVariable("NEWTON_FOREIGN_ROOT")});
     return desktop;
 }
 

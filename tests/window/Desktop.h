@@ -37,11 +37,14 @@ class CDesktop {
     virtual std::string Missing() const { return ""; }
     // Starts the display server; false when it did not come up.
     virtual bool Start() = 0;
-    // Whether the program runs under an emulator here (Wine, qemu-user): nothing of the host's
-    // may then be preloaded into it.
-    virtual bool Emulated() const { return false; }
+    // Runs the program under an emulator: the command line that comes before its own (Wine's,
+    // or qemu-user's for another architecture's build).
+    void EmulateWith(std::vector<std::string> prefix) { emulator = std::move(prefix); }
+    // Whether the program runs under an emulator here: nothing of the host's may then be
+    // preloaded into it.
+    bool Emulated() const { return !emulator.empty(); }
     // The command line that runs program here.
-    virtual std::vector<std::string> Command(const std::string& program) const { return {program}; }
+    std::vector<std::string> Command(const std::string& program) const;
     // The environment the program gets here, on top of the tests' own.
     virtual CProcess::Env Environment() const = 0;
     // Waits until the program's window shows its top row drawn, and takes it as the window that
@@ -77,6 +80,9 @@ class CDesktop {
     // The title that the desktop lists for the program's window (in its window list or search),
     // or "" where it lists none.
     virtual std::string ListedTitle() { return ""; }
+    // The size of the program's window (its own pixels, no frame) as the desktop tells it; false
+    // where it cannot tell.
+    virtual bool WindowSize(int&, int&) { return false; }
 
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(CImage& image, double timeoutSeconds);
@@ -87,6 +93,9 @@ class CDesktop {
 
   protected:
     std::string lookFor = "Newton fractal";
+
+  private:
+    std::vector<std::string> emulator;
 };
 
 // The first of tools that is not an executable on PATH, or "".

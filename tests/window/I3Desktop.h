@@ -24,6 +24,9 @@ class CI3Desktop : public CWindowManagerDesktop {
     }
     bool Read(CImage& image) override;
     bool Resize(int width, int height, CWindowPlace& placed) override;
+    bool WindowSize(int& width, int& height) override {
+        return IpcWindowSize(Ipc(), width, height);
+    }
     bool TitleAtLeft() const override { return true; }
 
   protected:

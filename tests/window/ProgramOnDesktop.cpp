@@ -26,6 +26,18 @@ const std::map<std::string, OtherBuild> kOtherBuilds = {
     {"windows", {"NEWTON_WINDOWS_EXE", "bash scripts/windows.sh test"}},
     {"foreign", {"NEWTON_FOREIGN_PROGRAM", "bash scripts/cross.sh arm64 window"}}};
 
+// What another architecture's build lacks to run under qemu-user: the emulator
+// (NEWTON_FOREIGN_EMULATOR) or that architecture's packages (NEWTON_FOREIGN_ROOT).
+std::string ForeignMissing() {
+    const char* emulator = getenv("NEWTON_FOREIGN_EMULATOR");
+    const char* root = getenv("NEWTON_FOREIGN_ROOT");
+    if (emulator == nullptr || *emulator == '\0')
+        return "an emulator (NEWTON_FOREIGN_EMULATOR)";
+    if (root == nullptr || access(root, R_OK) != 0)
+        return "the packages' root (NEWTON_FOREIGN_ROOT)";
+    return FirstMissing({emulator});
+}
+
 std::string ProgramKind(const std::string& desktop) {
     const SDesktopRow* row = FindDesktopRow(desktop);
     return row != nullptr ? row->program : "";
@@ -67,7 +79,9 @@ std::string Unavailable(const std::string& desktop) {
     const std::unique_ptr<CDesktop> made = MakeDesktop(desktop);
     if (!made)
         return "no desktop " + desktop + " in the table of desktops";
-    const std::string missing = made->Missing();
+    std::string missing = made->Missing();
+    if (missing.empty() && ProgramKind(desktop) == "foreign")
+        missing = ForeignMissing();
     return missing.empty() ? "" : missing + " is not installed";
 }
 

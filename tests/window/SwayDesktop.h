@@ -34,6 +34,9 @@ class CSwayDesktop : public CDesktop {
     // Tiles the window, as a user toggles it, and sets the output's gaps on the right and at the
     // bottom so that its tile has that size in the output's top-left corner.
     bool Resize(int width, int height, CWindowPlace& placed) override;
+    bool WindowSize(int& width, int& height) override {
+        return IpcWindowSize(Ipc(), width, height);
+    }
 
   private:
     // Whether sway runs with a configuration of its user's rather than the tests' own.

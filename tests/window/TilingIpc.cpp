@@ -24,6 +24,15 @@ bool IpcWindowRect(const STiledWindow& window, CWindowPlace& placed) {
     return static_cast<bool>(rect >> placed.left >> placed.top >> placed.width >> placed.height);
 }
 
+bool IpcWindowSize(const STiledWindow& window, int& width, int& height) {
+    CWindowPlace placed;
+    if (!IpcWindowRect(window, placed))
+        return false;
+    width = placed.width;
+    height = placed.height;
+    return true;
+}
+
 bool IpcOutputSize(const STiledWindow& window, int& width, int& height) {
     std::vector<std::string> command = {
         "sh", "-c",

@@ -22,6 +22,8 @@ bool IpcCommand(const STiledWindow& window, const std::string& command);
 std::string IpcNode(const STiledWindow& window, const std::string& expression);
 // Where the desktop shows the window's own pixels and how large, as the tree tells.
 bool IpcWindowRect(const STiledWindow& window, CWindowPlace& placed);
+// The size of the window's own pixels, as the tree tells.
+bool IpcWindowSize(const STiledWindow& window, int& width, int& height);
 // The size of the desktop's first active output, as it tells.
 bool IpcOutputSize(const STiledWindow& window, int& width, int& height);
 // Tiles the window, alone on its output, at width x height: gaps at the right and the bottom

@@ -5,13 +5,10 @@
 // The Windows executable under Wine, on an Xvfb: Wine makes the program's window an X window.
 class CWineDesktop : public CXvfbDesktop {
   public:
+    CWineDesktop() { EmulateWith({"wine"}); }
     std::string Missing() const override { return FirstMissing({"wine", "wineserver"}); }
     // The Xvfb, and one wineserver that outlives each run by 30 s.
     bool Start() override;
-    bool Emulated() const override { return true; }
-    std::vector<std::string> Command(const std::string& program) const override {
-        return {"wine", program};
-    }
     CProcess::Env Environment() const override;
     // Wine's own shutdown of a Windows process takes seconds after the program has returned.
     double CloseBudget() const override { return 5.0; }
