@@ -72,6 +72,10 @@ class CDesktop {
     // would, and tells where and how large the desktop then made it (it may keep a fixed size);
     // false where the desktop offers no means to. Read then shows the screen.
     virtual bool Resize(int, int, CWindowPlace&) { return false; }
+    // Tiles the program's window beside the others (tiled) or floats it back (not), as a tiling
+    // desktop's user toggles it, and tells where and how large the desktop then shows it; false
+    // where the desktop offers no means to. Read then shows the screen.
+    virtual bool Tile(bool, CWindowPlace&) { return false; }
     // The title the window's title bar shows and the bar as it appears on the screen; false
     // where the desktop draws none.
     virtual bool ReadTitleBar(std::string&, CImage&) { return false; }

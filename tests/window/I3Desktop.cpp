@@ -11,15 +11,15 @@ bool CI3Desktop::PrepareSession(const CSessionDir& session, std::vector<std::str
 }
 
 bool CI3Desktop::Read(CImage& image) {
-    if (!tiled)
+    if (!screenRead)
         return CWindowManagerDesktop::Read(image);
     int width = 0, height = 0;
     return Client().Size(ProgramWindow(), width, height) && Client().ReadScreen(image);
 }
 
 bool CI3Desktop::Resize(int width, int height, CWindowPlace& placed) {
-    tiled = IpcTile(Ipc(), width, height, placed);
-    return tiled;
+    screenRead = true;
+    return IpcTile(Ipc(), width, height, placed);
 }
 
 STiledWindow CI3Desktop::Ipc() {

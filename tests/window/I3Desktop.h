@@ -19,11 +19,15 @@ class CI3Desktop : public CWindowManagerDesktop {
     }
     // A new program's window floats, whatever the last one's was.
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override {
-        tiled = false;
+        screenRead = false;
         return CWindowManagerDesktop::WaitForDrawn(program, timeoutSeconds);
     }
     bool Read(CImage& image) override;
     bool Resize(int width, int height, CWindowPlace& placed) override;
+    bool Tile(bool tiled, CWindowPlace& placed) override {
+        screenRead = true;
+        return IpcSetTiled(Ipc(), tiled, placed);
+    }
     bool WindowSize(int& width, int& height) override {
         return IpcWindowSize(Ipc(), width, height);
     }
@@ -36,7 +40,7 @@ class CI3Desktop : public CWindowManagerDesktop {
     // The program's window as i3's IPC names it.
     STiledWindow Ipc();
 
-    // Once tiled, the window is read where the screen shows it, whatever its size. The desktop
-    // serves the tests one after another, so this is the last window's.
-    bool tiled = false;
+    // Once tiled (or floated back), the window is read where the screen shows it, whatever its
+    // size. The desktop serves the tests one after another, so this is the last window's.
+    bool screenRead = false;
 };

@@ -91,6 +91,7 @@ CProcess::Env CSwayDesktop::Environment() const {
 
 bool CSwayDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
     programPid = program.Pid();
+    screenRead = false;
     // Where sway placed the window on the monitor; a window stretched to a tile is not found.
     if (UserConfig())
         return place.WaitUntilSteady([this](CImage& shot) { return Shot(shot); }, timeoutSeconds);
@@ -116,10 +117,12 @@ bool CSwayDesktop::Shot(CImage& image) {
 }
 
 bool CSwayDesktop::Read(CImage& image) {
-    if (UserConfig()) {
+    if (UserConfig() && !screenRead) {
         CImage shot;
         return Shot(shot) && place.Cut(shot, image);
     }
+    if (screenRead)
+        return Shot(image);
     // The program paints its top-left pixel in its first row; sway's grey background there
     // means that its window is gone.
     return Shot(image) && image.At(0, 0) != kBackground;
@@ -150,6 +153,11 @@ STiledWindow CSwayDesktop::Ipc() const {
 
 std::string CSwayDesktop::ListedTitle() {
     return IpcNode(Ipc(), "node.get('name') or ''");
+}
+
+bool CSwayDesktop::Tile(bool tiled, CWindowPlace& placed) {
+    screenRead = true;
+    return IpcSetTiled(Ipc(), tiled, placed);
 }
 
 bool CSwayDesktop::Resize(int width, int height, CWindowPlace& placed) {

@@ -34,6 +34,7 @@ class CSwayDesktop : public CDesktop {
     // Tiles the window, as a user toggles it, and sets the output's gaps on the right and at the
     // bottom so that its tile has that size in the output's top-left corner.
     bool Resize(int width, int height, CWindowPlace& placed) override;
+    bool Tile(bool tiled, CWindowPlace& placed) override;
     bool WindowSize(int& width, int& height) override {
         return IpcWindowSize(Ipc(), width, height);
     }
@@ -62,4 +63,6 @@ class CSwayDesktop : public CDesktop {
     std::string socket;     // the Wayland display, e.g. wayland-1
     std::string ipcSocket;  // sway's IPC socket, for swaymsg
     int programPid = -1;
+    // Once tiled or floated back, the window is read where the screen shows it.
+    bool screenRead = false;
 };

@@ -33,6 +33,11 @@ bool IpcWindowSize(const STiledWindow& window, int& width, int& height) {
     return true;
 }
 
+bool IpcSetTiled(const STiledWindow& window, bool tiled, CWindowPlace& placed) {
+    return IpcCommand(window, tiled ? "floating disable" : "floating enable") &&
+           IpcWindowRect(window, placed);
+}
+
 bool IpcOutputSize(const STiledWindow& window, int& width, int& height) {
     std::vector<std::string> command = {
         "sh", "-c",

@@ -24,6 +24,8 @@ std::string IpcNode(const STiledWindow& window, const std::string& expression);
 bool IpcWindowRect(const STiledWindow& window, CWindowPlace& placed);
 // The size of the window's own pixels, as the tree tells.
 bool IpcWindowSize(const STiledWindow& window, int& width, int& height);
+// Tiles the window (tiled) or floats it back, and tells where it then lies.
+bool IpcSetTiled(const STiledWindow& window, bool tiled, CWindowPlace& placed);
 // The size of the desktop's first active output, as it tells.
 bool IpcOutputSize(const STiledWindow& window, int& width, int& height);
 // Tiles the window, alone on its output, at width x height: gaps at the right and the bottom
