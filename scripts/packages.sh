@@ -31,6 +31,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine
 # The page: Emscripten, and the three browser engines with their drivers (scripts/web.sh).
 WEB_PACKAGES=(emscripten)
 BROWSER_PACKAGES=(chromium firefox-esr webkit2gtk-driver python3-websocket python3-pil)
+# The hosted CI's workflow, checked offline: Debian's YAML linter, and npm for its validator
+# (tests/workflow/check.sh).
+WORKFLOW_PACKAGES=(yamllint npm)
 # What the test command itself installs on the machine it runs on: the tool that makes the
 # roots that everything else is installed in.
 MACHINE_PACKAGES=(mmdebstrap)

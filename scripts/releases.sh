@@ -62,7 +62,7 @@ suite_packages() {
     local packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}")
     if [ "$1" = "$ONCE" ]; then
         packages+=("${CROSS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
-                   "${BROWSER_PACKAGES[@]}")
+                   "${BROWSER_PACKAGES[@]}" "${WORKFLOW_PACKAGES[@]}")
     elif [ -n "$(release_desktops foreign "$1" 2>/dev/null)" ]; then
         # The arm64 build on the release's desktops for it (scripts/cross.sh arm64 window).
         packages+=(g++-aarch64-linux-gnu qemu-user)
@@ -188,12 +188,20 @@ test_in_namespace() {
     mkdir -p "$root/var/cache/newton-fractal"
     mount --bind "$CACHE" "$root/var/cache/newton-fractal"
     clone_into "$root" "$commit" "the run"
+    # The machine's trusted certificates (a proxy's own among them), for what the run fetches
+    # from outside Debian's archive: the workflow's validator, from the npm registry.
+    local machine_ca=""
+    if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+        machine_ca=/etc/ssl/machine-ca-certificates.crt
+        cp /etc/ssl/certs/ca-certificates.crt "$root$machine_ca"
+    fi
     local scope
     scope=$(suite_scope "$suite")
     echo "== Debian $suite ($scope): $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"
     [ "$scope" != all ] || user_build "$suite" "$base" "$folder" "$commit"
     local status=0
     in_chroot "$root" "
+        export NEWTON_MACHINE_CA=$machine_ca
         . /etc/os-release
         echo \"\$PRETTY_NAME\"
         source scripts/common.sh

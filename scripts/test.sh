@@ -112,6 +112,9 @@ cmake -S tests/subproject -B "$subproject" -DNEWTON_WERROR=ON >"$subproject.log"
     { cat "$subproject.log" >&2; exit 1; }
 run_ctest --test-dir "$subproject"
 
+# The hosted CI's workflow, which runs nowhere here: checked offline against its schema.
+bash tests/workflow/check.sh
+
 # Other architectures, cross-built and run under qemu-user: big-endian s390x (the colours as SDL
 # reads them on the other byte order), and arm64's Debian package (its program ran with the
 # desktops above).
