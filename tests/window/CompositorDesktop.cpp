@@ -143,16 +143,8 @@ CProcess::Env CCompositorDesktop::SessionEnvironment() const {
 }
 
 CProcess::Env CCompositorDesktop::Environment() const {
-    // Both displays, as in a user's session; the driver named picks one, so that no fallback to
-    // the other can pass, except in the session as users have it, where SDL chooses.
-    std::optional<std::string> driver;
-    if (through != Through::Session)
-        driver = through == Through::XWayland ? "x11" : "wayland";
-    return {{"XDG_RUNTIME_DIR", Dir()},
-            {"WAYLAND_DISPLAY", std::string("wayland-0")},
-            {"DISPLAY", xDisplay},
-            {"XAUTHORITY", xAuthority},
-            {"SDL_VIDEODRIVER", driver}};
+    // Both displays, as in a user's session; the driver named picks one, except in the session.
+    return ProgramEnvironment(through, {Dir(), "wayland-0", xDisplay, xAuthority}, true);
 }
 
 bool CCompositorDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {

@@ -14,9 +14,6 @@
 // back and close it; the tests reach them over the session bus through desktop_bus.py.
 class CCompositorDesktop : public CDesktop {
   public:
-    // How the program meets the compositor: natively on Wayland, through XWayland, or as in a
-    // user's session, both displays set and the driver left to SDL.
-    enum class Through { Wayland, XWayland, Session };
     // command starts the compositor.
     CCompositorDesktop(Through through, std::vector<std::string> command)
         : through(through), command(std::move(command)) {}

@@ -29,6 +29,22 @@ bool CDesktop::WaitComplete(CImage& image, double timeoutSeconds) {
     return ::WaitComplete([this](CImage& read) { return Read(read); }, image, timeoutSeconds);
 }
 
+CProcess::Env ProgramEnvironment(Through through, const SDisplays& displays, bool bothDisplays) {
+    const auto value = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional<std::string>(text);
+    };
+    const bool wayland = through != Through::XWayland || bothDisplays;
+    const bool x = through != Through::Wayland || bothDisplays;
+    std::optional<std::string> driver;
+    if (through != Through::Session)
+        driver = through == Through::XWayland ? "x11" : "wayland";
+    return {{"XDG_RUNTIME_DIR", value(displays.runtimeDir)},
+            {"WAYLAND_DISPLAY", wayland ? value(displays.wayland) : std::nullopt},
+            {"DISPLAY", x ? value(displays.x) : std::nullopt},
+            {"XAUTHORITY", x ? value(displays.xAuthority) : std::nullopt},
+            {"SDL_VIDEODRIVER", driver}};
+}
+
 std::string FirstMissing(const std::vector<std::string>& tools) {
     const char* path = getenv("PATH");
     for (const std::string& tool : tools) {
@@ -241,8 +257,6 @@ bool ParsePpm(const std::string& ppm, CImage& image) {
 
 namespace {
 
-using Through = CCompositorDesktop::Through;
-
 std::string ForeignVariable(const char* name) {
     const char* value = getenv(name);
     return value != nullptr ? value : "";
@@ -259,14 +273,14 @@ using MakeOfKind = std::function<std::unique_ptr<CDesktop>(const SDesktopRow&)>;
 const std::map<std::string, MakeOfKind> kKinds = {
     {"xvfb", [](const SDesktopRow&) { return std::make_unique<CXvfbDesktop>(); }},
     {"sway",
-     [](const SDesktopRow& row) { return std::make_unique<CSwayDesktop>(row.start, row.program); }},
-    {"labwc",
      [](const SDesktopRow& row) {
-         return std::make_unique<CLabwcDesktop>(ThroughOf(row) == Through::Session);
+         return std::make_unique<CSwayDesktop>(row.start, ThroughOf(row));
      }},
+    {"labwc",
+     [](const SDesktopRow& row) { return std::make_unique<CLabwcDesktop>(ThroughOf(row)); }},
     {"wine", [](const SDesktopRow&) { return std::make_unique<CWineDesktop>(); }},
     {"weston",
-     [](const SDesktopRow& row) { return std::make_unique<CWestonDesktop>(row.program); }},
+     [](const SDesktopRow& row) { return std::make_unique<CWestonDesktop>(ThroughOf(row)); }},
     {"i3", [](const SDesktopRow&) { return std::make_unique<CI3Desktop>(); }},
     // The window list's close is sent (mutter lost clicks on its close button now and then while
     // a window was new), or, on KDE Plasma, its close button is clicked. Where a cover is laid,

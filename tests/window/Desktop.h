@@ -18,6 +18,26 @@ struct CWindowPlace {
     int height = 0;
 };
 
+// How the program meets a Wayland compositor (the table's program column): natively on Wayland,
+// through its XWayland, or as in a user's session, both displays set and the driver left to SDL.
+enum class Through { Wayland, XWayland, Session };
+
+// What a compositor offers its clients: its runtime folder, its Wayland socket, its XWayland's
+// display and that display's cookie ("" where there is none).
+struct SDisplays {
+    std::string runtimeDir;
+    std::string wayland;
+    std::string x;
+    std::string xAuthority;
+};
+
+// The program's environment on a compositor: natively or through XWayland, that display alone
+// and its driver named, so that no fallback to the other can pass; in the session, both displays
+// and no driver, SDL choosing as in a user's session. With bothDisplays, the other display stays
+// set beside the named driver too, as in a user's session (GNOME Shell, KWin).
+CProcess::Env ProgramEnvironment(Through through, const SDisplays& displays,
+                                 bool bothDisplays = false);
+
 // A desktop that the real program runs on, as its user would meet it: a display server started
 // for the tests and killed with them, a way to see the program's window drawn, to read its
 // pixels back and to send the desktop's own close request. The tests are written once against

@@ -37,7 +37,7 @@ bool CLabwcDesktop::Start() {
     // The headless output starts at 1280 x 720: room for the window and its title bar.
     while (Seconds() < end && labwc.Running()) {
         if (Run({"wlr-randr", "--output", "HEADLESS-1", "--custom-mode", "1920x1080"}))
-            return !session || WaitForXWayland(end);
+            return through == Through::Wayland || WaitForXWayland(end);
         Pause();
     }
     return false;
@@ -58,18 +58,7 @@ CProcess::Env CLabwcDesktop::ClientEnvironment() const {
 }
 
 CProcess::Env CLabwcDesktop::Environment() const {
-    // Wayland named outright, so that no fallback to another driver can pass; in the session
-    // both displays, and SDL chooses.
-    if (session) {
-        return {{"XDG_RUNTIME_DIR", runtimeDir},
-                {"WAYLAND_DISPLAY", socket},
-                {"DISPLAY", xDisplay},
-                {"SDL_VIDEODRIVER", std::nullopt}};
-    }
-    return {{"XDG_RUNTIME_DIR", runtimeDir},
-            {"WAYLAND_DISPLAY", socket},
-            {"SDL_VIDEODRIVER", std::string("wayland")},
-            {"DISPLAY", std::nullopt}};
+    return ProgramEnvironment(through, {runtimeDir, socket, xDisplay, ""});
 }
 
 bool CLabwcDesktop::Run(const std::vector<std::string>& command) {

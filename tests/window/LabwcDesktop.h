@@ -12,7 +12,7 @@
 // users have it, the program gets labwc's XWayland display too and SDL chooses.
 class CLabwcDesktop : public CDesktop {
   public:
-    explicit CLabwcDesktop(bool session) : session(session) {}
+    explicit CLabwcDesktop(Through through) : through(through) {}
 
     std::string Missing() const override {
         return FirstMissing({"labwc", "grim", "wtype", "wlrctl", "wlr-randr", "xhost"});
@@ -34,7 +34,7 @@ class CLabwcDesktop : public CDesktop {
     // Waits for the X display that labwc gives its clients, and lets the tests' user reach it.
     bool WaitForXWayland(double end);
 
-    const bool session;
+    const Through through;
     CSessionDir sessionDir;
     std::string xDisplay;
     CProcess labwc;

@@ -14,8 +14,8 @@ namespace {
 constexpr uint32_t kBackground = 0x3F3F3F;
 }  // namespace
 
-CSwayDesktop::CSwayDesktop(const std::vector<std::string>& command, std::string program)
-    : program(std::move(program)) {
+CSwayDesktop::CSwayDesktop(const std::vector<std::string>& command, Through through)
+    : through(through) {
     const auto split = std::find(command.begin(), command.end(), "--");
     start.assign(command.begin(), split);
     for (auto word = split; word != command.end() && ++word != command.end();) {
@@ -49,7 +49,7 @@ bool CSwayDesktop::Start() {
     }
     if (socket.empty() || ipcSocket.empty() || (!output.empty() && !Swaymsg(output)))
         return false;
-    if (program != "xwayland")
+    if (through != Through::XWayland)
         return true;
     while (Seconds() < end && sway.Running()) {
         xDisplay = XWaylandDisplay();
@@ -77,16 +77,7 @@ std::string CSwayDesktop::XWaylandDisplay() const {
 }
 
 CProcess::Env CSwayDesktop::Environment() const {
-    // The driver named outright, so that no fallback to another can pass.
-    if (program == "xwayland") {
-        return {{"DISPLAY", xDisplay},
-                {"SDL_VIDEODRIVER", std::string("x11")},
-                {"WAYLAND_DISPLAY", std::nullopt}};
-    }
-    return {{"XDG_RUNTIME_DIR", runtimeDir},
-            {"WAYLAND_DISPLAY", socket},
-            {"SDL_VIDEODRIVER", std::string("wayland")},
-            {"DISPLAY", std::nullopt}};
+    return ProgramEnvironment(through, {runtimeDir, socket, xDisplay, ""});
 }
 
 bool CSwayDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {

@@ -17,8 +17,8 @@
 class CSwayDesktop : public CDesktop {
   public:
     // start: sway's command line from the table of desktops, then "--" and the command for the
-    // output; program: the table's column, native or xwayland.
-    CSwayDesktop(const std::vector<std::string>& start, std::string program);
+    // output; through: natively or through sway's XWayland.
+    CSwayDesktop(const std::vector<std::string>& start, Through through);
     std::string Missing() const override {
         return FirstMissing({"sway", "swaymsg", "grim", "wtype"});
     }
@@ -54,7 +54,7 @@ class CSwayDesktop : public CDesktop {
     std::vector<std::string> start;
     std::string output;  // sway's command for the monitor, or ""
     int scale = 1;       // the output's scale
-    const std::string program;
+    const Through through;
     std::string xDisplay;
     CSessionDir session;
     CProcess sway;

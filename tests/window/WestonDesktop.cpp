@@ -80,15 +80,7 @@ bool CWestonDesktop::WaitForXWayland(double end) {
 }
 
 CProcess::Env CWestonDesktop::Environment() const {
-    // In the session both displays, as a user's programs have them, and SDL chooses.
-    const bool x11 = program == "xwayland";
-    const bool wayland = program == "native";
-    return {{"XDG_RUNTIME_DIR", runtimeDir},
-            {"WAYLAND_DISPLAY", x11 ? std::nullopt : std::optional<std::string>(kSocket)},
-            {"DISPLAY", wayland ? std::nullopt : std::optional<std::string>(xDisplay)},
-            {"SDL_VIDEODRIVER", x11       ? std::optional<std::string>("x11")
-                                : wayland ? std::optional<std::string>("wayland")
-                                          : std::nullopt}};
+    return ProgramEnvironment(through, {runtimeDir, kSocket, xDisplay, ""});
 }
 
 bool CWestonDesktop::WaitForDrawn(const CProcess&, double timeoutSeconds) {

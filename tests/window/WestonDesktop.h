@@ -15,8 +15,7 @@
 // Wayland window and Weston for an X one.
 class CWestonDesktop : public CXvfbDesktop {
   public:
-    // program: the table's column, native, xwayland or session.
-    explicit CWestonDesktop(std::string program) : program(std::move(program)) {}
+    explicit CWestonDesktop(Through through) : through(through) {}
 
     std::string Missing() const override {
         return FirstMissing({"weston", "Xwayland", "xdotool", "xhost"});
@@ -35,7 +34,7 @@ class CWestonDesktop : public CXvfbDesktop {
     // The X display that Weston's XWayland listens on, as its log tells.
     bool WaitForXWayland(double end);
 
-    const std::string program;
+    const Through through;
     CSessionDir sessionDir;
     CProcess weston;
     std::string runtimeDir;
