@@ -95,14 +95,7 @@ TEST_P(Signals, SigtermEndsTheRunWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(On, Signals, ::testing::ValuesIn(DesktopsThatCan("signals")), DesktopName);
 
 // Real pointer motion and keys, which only X11 lets the tests make.
-class X11Input : public ProgramOnDesktop {
-  protected:
-    void SetUp() override {
-        ProgramOnDesktop::SetUp();
-        ASSERT_NE(desktop->OwnXServer(), nullptr) << "the program is no client of an X server here";
-    }
-    CXvfbDesktop& X11() { return *desktop->OwnXServer(); }
-};
+using X11Input = ProgramOnOwnXServer;
 
 TEST_P(X11Input, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
     CImage image;

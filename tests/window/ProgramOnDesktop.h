@@ -13,6 +13,7 @@
 #include "Desktop.h"
 #include "DesktopTable.h"
 #include "Process.h"
+#include "XvfbDesktop.h"
 #include "harness/Image.h"
 
 // Native limits; Scaled() stretches them for the slower builds.
@@ -98,4 +99,15 @@ class ProgramOnDesktop : public ::testing::TestWithParam<std::string> {
 
     CDesktop* desktop = nullptr;
     CProcess program;
+};
+
+// The same where the program is a client of an X server of the tests' own, for what only X11
+// lets the tests do: read the window's properties, move the pointer, type keys.
+class ProgramOnOwnXServer : public ProgramOnDesktop {
+  protected:
+    void SetUp() override {
+        ProgramOnDesktop::SetUp();
+        ASSERT_NE(desktop->OwnXServer(), nullptr) << "the program is no client of an X server here";
+    }
+    CXvfbDesktop& X11() { return *desktop->OwnXServer(); }
 };

@@ -135,14 +135,7 @@ TEST_P(Listed, WithItsTitle) {
 
 INSTANTIATE_TEST_SUITE_P(On, Listed, ::testing::ValuesIn(DesktopsThatCan("listed")), DesktopName);
 
-class X11Properties : public ProgramOnDesktop {
-  protected:
-    void SetUp() override {
-        ProgramOnDesktop::SetUp();
-        ASSERT_NE(desktop->OwnXServer(), nullptr) << "the program is no client of an X server here";
-    }
-    CXvfbDesktop& X11() { return *desktop->OwnXServer(); }
-};
+using X11Properties = ProgramOnOwnXServer;
 
 TEST_P(X11Properties, HasTitleAndAFixedSize) {
     CXClient& x = X11().Client();
