@@ -1,26 +1,42 @@
 #!/usr/bin/env bash
-# Removes everything the test command keeps (the roots, their downloads, the builds for Windows,
-# the browser and the other architectures, Wine's prefix) and says how much it freed. A run that
-# is still going keeps it: nothing is removed then.
-#   sudo bash scripts/clean.sh    (or NEWTON_CACHE=FOLDER bash scripts/clean.sh for another one)
+# Removes everything the scripts keep outside the clone and says how much it freed: the test
+# command's cache in /var/cache/newton-fractal (the roots, their downloads, the builds for
+# Windows, the browser and the other architectures, Wine's prefix), asking for root for it, and
+# the cache that the scripts keep in the user's own cache folder when run without root
+# (~/.cache/newton-fractal). Mesa's shader cache, which every program shares, stays. A run that
+# is still going keeps its cache: nothing is removed from it then.
+#   bash scripts/clean.sh    (or NEWTON_CACHE=FOLDER bash scripts/clean.sh for that one only)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-if [ "$(id -u)" -ne 0 ] && [ -z "${NEWTON_CACHE:-}" ]; then
-    as_root bash "$ROOT/scripts/clean.sh"
-    exit
+# Removes the cache folder CACHE unless a run still uses it; says what it freed.
+remove_cache() {
+    local cache=$1 lock size
+    [ -d "$cache" ] || { echo "Nothing to remove: there is no $cache"; return 0; }
+    # A run's chroot or a making in progress holds a lock in the cache, or a mount under it.
+    if grep -q " $cache/" /proc/mounts || grep -q " /var/tmp/newton-fractal-" /proc/mounts; then
+        echo "A run is still using $cache: nothing removed" >&2
+        return 1
+    fi
+    for lock in "$cache"/*.lock "$cache"/releases/*.lock; do
+        [ -e "$lock" ] || continue
+        flock -n "$lock" true ||
+            { echo "A run is still using ${lock%.lock}: nothing removed" >&2; return 1; }
+    done
+    size=$(du -sh "$cache" | cut -f1)
+    rm -rf --one-file-system "$cache"
+    echo "Removed $cache: freed $size"
+}
+
+# The cache of whoever runs this (NEWTON_CACHE's, the machine's for root, the user's own for
+# anyone else), then, for a user, the machine's as root.
+status=0
+remove_cache "$CACHE" || status=1
+if [ -z "${NEWTON_CACHE:-}" ] && [ "$(id -u)" -ne 0 ]; then
+    if [ -d "$MACHINE_CACHE" ]; then
+        as_root bash "$ROOT/scripts/clean.sh" || status=1
+    else
+        echo "Nothing to remove: there is no $MACHINE_CACHE"
+    fi
 fi
-[ -d "$CACHE" ] || { echo "Nothing to remove: there is no $CACHE"; exit 0; }
-# A run's chroot or a making in progress holds a lock in the cache, or a mount under it.
-if grep -q " $CACHE/" /proc/mounts || grep -q " /var/tmp/newton-fractal-" /proc/mounts; then
-    echo "A run is still using $CACHE: nothing removed" >&2
-    exit 1
-fi
-lock=
-for lock in "$CACHE"/*.lock "$CACHE"/releases/*.lock; do
-    [ -e "$lock" ] || continue
-    flock -n "$lock" true || { echo "A run is still using ${lock%.lock}: nothing removed" >&2; exit 1; }
-done
-size=$(du -sh "$CACHE" | cut -f1)
-rm -rf --one-file-system "$CACHE"
-echo "Removed $CACHE: freed $size"
+exit "$status"

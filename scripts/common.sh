@@ -153,10 +153,11 @@ drive_program() {
 
 # Where the scripts keep what they build or fetch outside the clone: NEWTON_CACHE if set, else
 # /var/cache/newton-fractal for root and the XDG cache folder for anyone else.
+MACHINE_CACHE=/var/cache/newton-fractal
 if [ -n "${NEWTON_CACHE:-}" ]; then
     CACHE=$NEWTON_CACHE
 elif [ "$(id -u)" -eq 0 ]; then
-    CACHE=/var/cache/newton-fractal
+    CACHE=$MACHINE_CACHE
 else
     CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/newton-fractal
 fi
