@@ -68,6 +68,9 @@ need_packages() {
     apt_get as_root apt-get update -qq
     apt_get as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
         --no-install-recommends "${missing[@]}" >/dev/null
+    # apt marks what they pulled in as installed automatically, so that this removes it too.
+    echo "Installed ${missing[*]}; to remove them and what they brought:"
+    echo "  sudo apt-get remove --autoremove ${missing[*]}"
 }
 
 # Configures and builds one preset: build_preset PRESET [CMAKE_OPTION...] [-- TARGET...]. Warnings

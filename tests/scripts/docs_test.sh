@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's documents hold together: every relative link in README.md, CHANGELOG.md, docs/
-# and bench/README.md leads to a file or folder of the clone, and README.md names both of its
-# commands.
+# and bench/README.md leads to a file or folder of the clone; README.md, which speaks to users,
+# names both of its commands, stays within 120 lines, and holds no commit hash and no test's name
+# (those belong in docs/, beside the claims they prove).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -23,5 +24,15 @@ done
 for command in "bash scripts/run.sh" "bash scripts/test.sh"; do
     grep -qF "$command" README.md || { echo "FAIL: README.md does not name $command" >&2; failed=1; }
 done
-[ "$failed" -eq 0 ] && echo "ok: every relative link resolves, and README.md names both commands"
+lines=$(wc -l <README.md)
+[ "$lines" -le 120 ] || { echo "FAIL: README.md has $lines lines, more than 120" >&2; failed=1; }
+# A commit hash: 7 to 40 hexadecimal digits with both a letter and a digit among them.
+hashes=$(grep -noE '\b[0-9a-f]{7,40}\b' README.md | grep -E ':.*[a-f]' | grep -E ':.*[0-9]' || true)
+[ -z "$hashes" ] || { echo "FAIL: README.md names commits: $hashes" >&2; failed=1; }
+# Test names: ctest's (window_NAME, *_tests, script_helpers), gtest's suites, the benchmarks.
+tests=$(grep -noE '\bwindow_[a-z0-9_]+|\b[a-z_]+_tests\b|\bscript_helpers\b|\b(On|Headless)/[A-Za-z]+|\bBM_[A-Za-z]+' \
+    README.md || true)
+[ -z "$tests" ] || { echo "FAIL: README.md names tests: $tests" >&2; failed=1; }
+[ "$failed" -eq 0 ] &&
+    echo "ok: every relative link resolves; README.md names both commands, in $lines lines, and no commit or test"
 exit "$failed"

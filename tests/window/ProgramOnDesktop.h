@@ -107,6 +107,8 @@ class ProgramOnOwnXServer : public ProgramOnDesktop {
   protected:
     void SetUp() override {
         ProgramOnDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NE(desktop->OwnXServer(), nullptr) << "the program is no client of an X server here";
     }
     CXvfbDesktop& X11() { return *desktop->OwnXServer(); }

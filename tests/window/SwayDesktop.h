@@ -20,7 +20,7 @@ class CSwayDesktop : public CDesktop {
     // output; through: natively or through sway's XWayland.
     CSwayDesktop(const std::vector<std::string>& start, Through through);
     std::string Missing() const override {
-        return FirstMissing({"sway", "swaymsg", "grim", "wtype"});
+        return FirstMissing({"sway", "swaymsg", "grim", "wtype", "python3"});
     }
     bool Start() override;
     CProcess::Env Environment() const override;
