@@ -43,6 +43,16 @@ faults=(
     "one-row-taller           x11 wayland"
 )
 
+# Each desktop named above must be a row of the table of desktops: a renamed row fails here,
+# not as a fault that "passed" on a desktop that no longer exists.
+rows=" $(desktops names | xargs) "
+for row in "${faults[@]}"; do
+    for desktop in ${row#* }; do
+        [[ "$rows" == *" $desktop "* ]] ||
+            { echo "FAIL: faults.sh names $desktop, which the table of desktops has not" >&2; exit 1; }
+    done
+done
+
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 # The sources as committed and changed in the work tree, built once; each fault then rebuilds
