@@ -38,7 +38,8 @@ std::vector<std::string> ArgumentsOf(const std::string& name, pid_t group) {
     return {};
 }
 
-// The value that follows option in arguments, or "".
+}  // namespace
+
 std::string OptionValue(const std::vector<std::string>& arguments, const std::string& option) {
     for (size_t i = 0; i + 1 < arguments.size(); i++) {
         if (arguments[i] == option)
@@ -47,7 +48,19 @@ std::string OptionValue(const std::vector<std::string>& arguments, const std::st
     return "";
 }
 
-}  // namespace
+std::vector<std::string> CCompositorDesktop::ArgumentsOfProcess(const std::string& name) const {
+    return ArgumentsOf(name, compositor.Pid());
+}
+
+bool CCompositorDesktop::NameXWayland(std::string& display, std::string& authority) const {
+    const std::vector<std::string> xwayland = ArgumentsOfProcess("Xwayland");
+    for (const std::string& argument : xwayland) {
+        if (argument.rfind(':', 0) == 0)
+            display = argument;
+    }
+    authority = OptionValue(xwayland, "-auth");
+    return !display.empty() && !authority.empty();
+}
 
 std::string CCompositorDesktop::Missing() const {
     std::vector<std::string> tools = Tools();
@@ -92,24 +105,10 @@ bool CCompositorDesktop::StartBus() {
 }
 
 bool CCompositorDesktop::WaitForXWayland(double timeoutSeconds) {
-    // The compositor picks XWayland's display and writes its cookie. XWayland's command line
-    // names both; KWin 6 starts XWayland only when the first X client connects, and names them
-    // on its own command line.
+    // The compositor picks XWayland's display and writes its cookie, and names them.
     const double end = Seconds() + timeoutSeconds;
     while (Seconds() < end && compositor.Running()) {
-        const std::vector<std::string> xwayland = ArgumentsOf("Xwayland", compositor.Pid());
-        for (const std::string& argument : xwayland) {
-            if (argument.rfind(':', 0) == 0)
-                xDisplay = argument;
-        }
-        if (!xwayland.empty())
-            xAuthority = OptionValue(xwayland, "-auth");
-        const std::vector<std::string> kwin = ArgumentsOf("kwin_wayland", compositor.Pid());
-        if (xDisplay.empty() && !kwin.empty()) {
-            xDisplay = OptionValue(kwin, "--xwayland-display");
-            xAuthority = OptionValue(kwin, "--xwayland-xauthority");
-        }
-        if (!xDisplay.empty() && !xAuthority.empty() && XWaylandClient()->IsOpen())
+        if (NameXWayland(xDisplay, xAuthority) && XWaylandClient()->IsOpen())
             return true;
         Pause();
     }

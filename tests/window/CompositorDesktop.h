@@ -8,6 +8,9 @@
 #include "Desktop.h"
 #include "xclient/XClient.h"
 
+// The value that follows option in arguments, or "".
+std::string OptionValue(const std::vector<std::string>& arguments, const std::string& option);
+
 // A full desktop's Wayland compositor (GNOME Shell, KWin), headless, with XWayland beside it,
 // as the desktop's user, on a session bus of its own. The program runs natively on Wayland or,
 // as an X11 program, through XWayland. The desktop's own services read the program's window
@@ -65,6 +68,11 @@ class CCompositorDesktop : public CDesktop {
   protected:
     // A connection to XWayland with its cookie.
     std::unique_ptr<CXClient> XWaylandClient() const;
+    // The display and the cookie of the compositor's XWayland where the compositor names them,
+    // on XWayland's command line; false while it names neither.
+    virtual bool NameXWayland(std::string& display, std::string& authority) const;
+    // The command line of the compositor's process of that name (in its process group), or none.
+    std::vector<std::string> ArgumentsOfProcess(const std::string& name) const;
 
     const Through through;
 

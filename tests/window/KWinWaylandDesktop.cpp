@@ -32,6 +32,15 @@ CProcess::Env CKWinWaylandDesktop::CompositorEnvironment() const {
     return {{"PATH", Dir() + "/bin:" + path}, {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}};
 }
 
+bool CKWinWaylandDesktop::NameXWayland(std::string& display, std::string& authority) const {
+    if (CCompositorDesktop::NameXWayland(display, authority))
+        return true;
+    const std::vector<std::string> kwin = ArgumentsOfProcess("kwin_wayland");
+    display = OptionValue(kwin, "--xwayland-display");
+    authority = OptionValue(kwin, "--xwayland-xauthority");
+    return !display.empty() && !authority.empty();
+}
+
 bool CKWinWaylandDesktop::Ready(double timeoutSeconds) {
     // KWin registers its shortcuts, Alt+F4 among them, with the shortcut service as it starts.
     return WaitForNames({"org.kde.KWin", "org.kde.kglobalaccel"}, timeoutSeconds);
