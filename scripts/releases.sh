@@ -212,8 +212,9 @@ test_in_namespace() {
         bash scripts/test.sh $scope
         if [ -d /root/user-build ]; then
             echo 'The program built with only cmake g++ libsdl2-dev, on X11'
+            x11=\$(desktops names label=window can=x11 | head -n 1)
             NEWTON_PROGRAM=/root/user-build/newton-fractal build/release/tests/window_tests \\
-                --gtest_filter='On/Picture.*/x11:On/Close.*/x11' | tee build/user-build.log
+                --gtest_filter=\"On/Picture.*/\$x11:On/Close.*/\$x11\" | tee build/user-build.log
             grep -q '^\\[  PASSED  \\] [1-9]' build/user-build.log
         fi
         if [ -n \"\${NEWTON_MEASURE:-}\" ]; then
