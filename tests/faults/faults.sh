@@ -18,39 +18,51 @@ only=" $* "
 tests=$build/tests/window_tests
 [ -x "$tests" ] || { echo "no window tests in $build: build the release preset first" >&2; exit 1; }
 
-# fault (its patch, tests/faults/FAULT.patch)  the desktops where a user would see it.
-# Where a desktop is missing, it cannot show that fault: sway asks for no repaint but after a
-# change of the window's size (sway_tiled, where the tests tile the window into other sizes),
-# has no pointer for the tests to move, takes no keys from the tests with Debian 12's SDL (which
-# crashed on them: see sway_keys in the table of desktops), and on its 1280 x 720 output a
-# resizable window is tiled at its own size; the tests give a window on bare X11 no other size.
+# fault (its patch, tests/faults/FAULT.patch)  the desktops where a user would see it, chosen from
+# the table of desktops by their columns (each group a set of the reader's filters, joined by
+# commas, of the rows that this release runs): the release build's own rows (label=window), the
+# X11 one among them (can=x11), sway where the tests tile the window into other sizes
+# (kind=sway,can=resize) and sway as Debian configures it, with another window
+# (kind=sway,can=beside). Where a desktop is missing, it cannot show that fault: sway asks for no
+# repaint but after a change of the window's size, has no pointer for the tests to move, takes
+# no keys from the tests with Debian 12's SDL (which crashed on them: see sway_keys in the table
+# of desktops), and on its 1280 x 720 output a resizable window is tiled at its own size; the
+# tests give a window on bare X11 no other size.
 faults=(
-    "ends-by-itself           x11 wayland"
-    "key-closes               x11"
-    "refresh-every-second-row x11 wayland"
-    "draws-on-after-close     x11 wayland"
-    "other-title              x11 wayland"
-    "resizable                x11 sway_default"
-    "no-size-limits           sway_default"
-    "one-wrong-pixel          x11 wayland"
-    "bottom-up                x11 wayland"
-    "status-one               x11 wayland"
-    "prints-a-line            x11 wayland"
-    "no-repaint               x11 sway_tiled"
-    "no-repaint-on-resize     sway_tiled"
-    "one-event-a-turn         x11"
-    "spins-while-idle         x11 wayland"
-    "one-row-taller           x11 wayland"
+    "ends-by-itself           label=window"
+    "key-closes               label=window,can=keys"
+    "refresh-every-second-row label=window"
+    "draws-on-after-close     label=window"
+    "other-title              label=window"
+    "resizable                label=window,can=x11 kind=sway,can=beside"
+    "no-size-limits           kind=sway,can=beside"
+    "one-wrong-pixel          label=window"
+    "bottom-up                label=window"
+    "status-one               label=window"
+    "prints-a-line            label=window"
+    "no-repaint               label=window,can=x11 kind=sway,can=resize"
+    "no-repaint-on-resize     kind=sway,can=resize"
+    "one-event-a-turn         label=window,can=x11"
+    "spins-while-idle         label=window"
+    "one-row-taller           label=window"
 )
 
-# Each desktop named above must be a row of the table of desktops: a renamed row fails here,
-# not as a fault that "passed" on a desktop that no longer exists.
-rows=" $(desktops names | xargs) "
-for row in "${faults[@]}"; do
-    for desktop in ${row#* }; do
-        [[ "$rows" == *" $desktop "* ]] ||
-            { echo "FAIL: faults.sh names $desktop, which the table of desktops has not" >&2; exit 1; }
+# The names of the rows of this release that the groups of filters choose; a group that chooses
+# none fails, so that a change to the table cannot leave a fault untried.
+fault_desktops() {
+    local group names release
+    release=$(release_codename)
+    for group in "$@"; do
+        names=$(desktops names runs="$release" ${group//,/ })
+        [ -n "$names" ] || { echo "FAIL: no desktop of the table is $group" >&2; return 1; }
+        echo "$names"
     done
+}
+declare -A desktops_of=()
+for row in "${faults[@]}"; do
+    read -r fault groups <<<"$row"
+    desktops_of[$fault]=$(fault_desktops $groups | xargs) && [ -n "${desktops_of[$fault]}" ] ||
+        exit 1
 done
 
 copy=$(mktemp -d)
@@ -63,8 +75,8 @@ cmake -S "$copy" -B "$copy/build" -DCMAKE_BUILD_TYPE=Release -DNEWTON_TESTS=OFF 
 
 failed=0
 for row in "${faults[@]}"; do
-    read -r fault desktops <<<"$row"
-    desktops=${NEWTON_FAULT_DESKTOPS:-$desktops}
+    read -r fault _ <<<"$row"
+    desktops=${NEWTON_FAULT_DESKTOPS:-${desktops_of[$fault]}}
     [ "$only" = "  " ] || [[ "$only" == *" $fault "* ]] || continue
     patch=$ROOT/tests/faults/$fault.patch
     (cd "$copy" && git apply "$patch") ||
