@@ -91,6 +91,7 @@ TEST_P(Picture, GrowsRowByRowToTheComputedPictureWhichStaysUntilTheClose) {
          << " s, from " << kSettle << " s after the last row\n";
     RecordSeen("idle", seen.str());
     std::cout << "[ IDLE     ] " << seen.str();
+    ASSERT_GE(idle, 0) << "no processor time to read: the program ended after its picture";
     EXPECT_LT(idle, kIdleCpu) << "processor seconds a second once the picture was complete";
     // The finished picture stays on the screen until the user closes the window.
     std::this_thread::sleep_for(std::chrono::duration<double>(

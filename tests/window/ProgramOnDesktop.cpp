@@ -53,7 +53,8 @@ double Scaled(double seconds) {
 double CpuPerSecond(const CProcess& program, double seconds) {
     const double before = program.CpuSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return (program.CpuSeconds() - before) / seconds;
+    const double after = program.CpuSeconds();
+    return before < 0 || after < 0 ? -1 : (after - before) / seconds;
 }
 
 std::string ThisBuildsProgram() {

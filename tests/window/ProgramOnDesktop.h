@@ -25,7 +25,8 @@ constexpr double kEndTimeout = 10;
 // sleeps between its turns uses next to none, one that spins a whole core.
 constexpr double kIdleCpu = 0.03;
 
-// The processor seconds a second that the program uses over the next seconds.
+// The processor seconds a second that the program uses over the next seconds; -1 where its
+// processor time cannot be read (the program has ended), which no idle check may take as idle.
 double CpuPerSecond(const CProcess& program, double seconds);
 
 // A time limit of the real program, scaled by NEWTON_TIME_SCALE where the build is slower at

@@ -32,8 +32,9 @@ TEST_P(Unread, CloseOnceTheProgramIsIdleEndsTheRun) {
     const double end = start + Scaled(kDrawTimeout);
     while (Seconds() < end && CpuPerSecond(program, kLook) >= kIdleCpu) {
     }
-    ASSERT_LT(CpuPerSecond(program, kLook), kIdleCpu)
-        << "still busy after " << Seconds() - start << " s";
+    const double idle = CpuPerSecond(program, kLook);
+    ASSERT_GE(idle, 0) << "no processor time to read: the program ended by itself";
+    ASSERT_LT(idle, kIdleCpu) << "still busy after " << Seconds() - start << " s";
     std::cout << "[ IDLE     ] after " << Seconds() - start << " s and " << program.CpuSeconds()
               << " processor seconds\n";
     CloseAndExpectCleanEnd();
