@@ -23,7 +23,8 @@ tests=$build/tests/window_tests
 # commas, of the rows that this release runs): the release build's own rows (label=window), the
 # X11 one among them (can=x11), sway where the tests tile the window into other sizes
 # (kind=sway,can=resize) and sway as Debian configures it, with another window
-# (kind=sway,can=beside). Where a desktop is missing, it cannot show that fault: sway asks for no
+# (kind=sway,can=beside), and GNOME Shell and KWin on Wayland, whose scripting tells the window's
+# size (kind=gnome-shell,program=native and kind=kwin-wayland,program=native,can=size). Where a desktop is missing, it cannot show that fault: sway asks for no
 # repaint but after a change of the window's size, has no pointer for the tests to move, takes
 # no keys from the tests with Debian 12's SDL (which crashed on them: see sway_keys in the table
 # of desktops), and on its 1280 x 720 output a resizable window is tiled at its own size; the
@@ -44,7 +45,7 @@ faults=(
     "no-repaint-on-resize     kind=sway,can=resize"
     "one-event-a-turn         label=window,can=x11"
     "spins-while-idle         label=window"
-    "one-row-taller           label=window"
+    "one-row-taller           label=window kind=gnome-shell,program=native kind=kwin-wayland,program=native,can=size"
 )
 
 # The names of the rows of this release that the groups of filters choose; a group that chooses

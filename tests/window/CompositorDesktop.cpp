@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "fractal/Newton.h"
 #include "harness/Clock.h"
@@ -224,6 +225,20 @@ std::string CCompositorDesktop::ListedTitle() {
     if (!Ask(TitlesCommand(), &titles))
         return "";
     return titles.substr(0, titles.find('\n'));
+}
+
+bool CCompositorDesktop::WindowSize(int& width, int& height) {
+    std::string size;
+    if (!Ask(SizeCommand(), &size))
+        return false;
+    if (size == "x11") {
+        // An X window, whose frame the desktop draws around it: XWayland tells its own size.
+        const std::unique_ptr<CXClient> client = XWaylandClient();
+        const Window window = client->Find("Newton fractal");
+        return window != 0 && client->Size(window, width, height);
+    }
+    std::istringstream words(size);
+    return static_cast<bool>(words >> width >> height);
 }
 
 bool CCompositorDesktop::WaitForNames(const std::vector<std::string>& names,

@@ -29,6 +29,8 @@ class CCompositorDesktop : public CDesktop {
     bool ReadTitleBar(std::string& title, CImage& bar) override;
     // The first title that the desktop's window search finds for the program's, or "".
     std::string ListedTitle() override;
+    // The size of the program's window without its frame, as the desktop's scripting tells it.
+    bool WindowSize(int& width, int& height) override;
     // The close passes through the compositor's services: 0.1-0.3 s here, 1.26 s once while a
     // compiler held both cores.
     double CloseBudget() const override { return 2.0; }
@@ -48,6 +50,9 @@ class CCompositorDesktop : public CDesktop {
     virtual std::vector<std::string> FramedShot() const = 0;
     // The desktop_bus.py command that lists the titles of the program's windows, one a line.
     virtual std::vector<std::string> TitlesCommand() const = 0;
+    // The desktop_bus.py command that tells the program's window's width and height, or "x11"
+    // for an X window whose size XWayland tells.
+    virtual std::vector<std::string> SizeCommand() const = 0;
 
     // Asks the desktop's desktop_bus.py helper to carry out command; true when it did, with its
     // answer in answer.

@@ -25,6 +25,7 @@ class CGnomeShellDesktop : public CCompositorDesktop {
     }
     std::vector<std::string> FramedShot() const override { return {"gnome-shot", "frame"}; }
     std::vector<std::string> TitlesCommand() const override { return {"gnome-titles"}; }
+    std::vector<std::string> SizeCommand() const override { return {"gnome-size"}; }
 
   private:
     CProcess systemBus;

@@ -29,6 +29,7 @@ class CKWinWaylandDesktop : public CCompositorDesktop {
     // KRunner's search for a word of the title, as a user would type it; it answers with the
     // whole title of each window that it finds.
     std::vector<std::string> TitlesCommand() const override { return {"kwin-titles", "Newton"}; }
+    std::vector<std::string> SizeCommand() const override { return {"kwin-size"}; }
     // KWin 6 starts XWayland only when the first X client connects, and names its display and
     // cookie on its own command line.
     bool NameXWayland(std::string& display, std::string& authority) const override;

@@ -57,6 +57,12 @@ double CpuPerSecond(const CProcess& program, double seconds) {
     return before < 0 || after < 0 ? -1 : (after - before) / seconds;
 }
 
+void WaitUntilIdle(const CProcess& program, double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    while (Seconds() < end && CpuPerSecond(program, 0.5) >= kIdleCpu) {
+    }
+}
+
 std::string ThisBuildsProgram() {
     const char* other = getenv("NEWTON_PROGRAM");
     return other != nullptr ? other : NEWTON_FRACTAL_PATH;

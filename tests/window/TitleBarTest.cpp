@@ -160,12 +160,12 @@ INSTANTIATE_TEST_SUITE_P(On, X11Properties, ::testing::ValuesIn(NativeX11Desktop
 
 // The window's size as the desktop itself tells it: a window a row taller than the picture would
 // show a stray row or a stretched picture, and where the desktop floats it over a screen of the
-// picture's size the read-back shows the picture's rows alone.
+// picture's size the read-back shows the picture's rows alone. The program goes idle once the
+// picture is complete, which shows where the window cannot be read back too.
 using Sized = ProgramOnDesktop;
 
 TEST_P(Sized, AsThePictureOnceComplete) {
-    CImage image;
-    ASSERT_TRUE(desktop->WaitComplete(image, Scaled(kDrawTimeout)));
+    WaitUntilIdle(program, Scaled(kDrawTimeout));
     int width = 0, height = 0;
     ASSERT_TRUE(desktop->WindowSize(width, height)) << "the desktop told no size of the window";
     EXPECT_EQ(width, kPictureWidth);

@@ -29,9 +29,7 @@ TEST_P(Unread, IsListedWithItsTitleAndCloseWhileDrawingEndsTheRun) {
 
 TEST_P(Unread, CloseOnceTheProgramIsIdleEndsTheRun) {
     const double start = Seconds();
-    const double end = start + Scaled(kDrawTimeout);
-    while (Seconds() < end && CpuPerSecond(program, kLook) >= kIdleCpu) {
-    }
+    WaitUntilIdle(program, Scaled(kDrawTimeout));
     const double idle = CpuPerSecond(program, kLook);
     ASSERT_GE(idle, 0) << "no processor time to read: the program ended by itself";
     ASSERT_LT(idle, kIdleCpu) << "still busy after " << Seconds() - start << " s";

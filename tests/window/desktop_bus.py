@@ -10,11 +10,17 @@ by N bytes of answer, or with "error TEXT" on one line.
   kwin-close          KWin's "Window Close" shortcut (Alt+F4), through its shortcut service,
                       once KRunner lists a window titled "Newton fractal"
   kwin-titles WORD    the titles of the windows that KRunner finds for WORD, one a line
+  kwin-size           the width and height of the window titled "Newton fractal" without its
+                      frame (its surface), as a script that KWin runs tells them; "x11" for
+                      an X window, whose size the X server tells
   gnome-leave-overview  leaves the overview that GNOME Shell starts in
   gnome-titles        the titles of the windows that GNOME Shell shows, one a line
   owned NAME…         answers "yes" when each name has an owner on the bus, else "no"
   gnome-shot [frame]  the focused window's pixels from GNOME Shell's screenshot service, as PPM;
                       with frame, the whole screen, title bar included
+  gnome-size          the width and height of the window titled "Newton fractal" without its
+                      frame, as mutter keeps them (a Wayland window's surface, an X window's
+                      client area), through GNOME Shell's Eval
   gnome-close         closes the window titled "Newton fractal" as Alt+F4 and the overview do
                       (Meta.Window.delete), through GNOME Shell's Eval (the tests start it in
                       unsafe mode)
@@ -25,6 +31,12 @@ import sys
 import time
 
 import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+# KWin's scripts answer by calling back on the bus, which takes a main loop to receive.
+DBusGMainLoop(set_as_default=True)
 
 
 class Failure(Exception):
@@ -78,6 +90,81 @@ def kwin_titles(word):
     bus = dbus.SessionBus()
     runner = dbus.Interface(bus.get_object("org.kde.KWin", "/WindowsRunner"), "org.kde.krunner1")
     return "".join(str(match[1]) + "\n" for match in runner.Match(word)).encode()
+
+
+class SizeReceiver(dbus.service.Object):
+    """Takes the size that a KWin script sends back."""
+
+    NAME = "org.newtonfractal.Tests"
+
+    def __init__(self, bus):
+        self.name = dbus.service.BusName(self.NAME, bus)
+        super().__init__(bus, "/Size")
+        self.sizes = []
+
+    # A script's numbers reach the bus as integers or as doubles.
+    @dbus.service.method(NAME)
+    def Size(self, width, height, x_window):
+        self.sizes.append((int(width), int(height), int(x_window)))
+
+
+RECEIVER = []
+
+# KWin 5's scripts list windows with clientList, KWin 6's with windowList. A Wayland window's
+# buffer is its surface, without the frame that KWin draws; an X window's is the frame, and the
+# script sends its X id instead (0 for a Wayland window).
+KWIN_SIZE_SCRIPT = """
+const windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
+const w = windows.find(w => w.caption === "Newton fractal");
+if (w)
+    callDBus("%s", "/Size", "%s", "Size", w.bufferGeometry.width, w.bufferGeometry.height,
+             w.windowId || 0);
+""" % (SizeReceiver.NAME, SizeReceiver.NAME)
+
+
+def kwin_size():
+    import tempfile
+    bus = dbus.SessionBus()
+    if not RECEIVER:
+        RECEIVER.append(SizeReceiver(bus))
+    receiver = RECEIVER[0]
+    receiver.sizes.clear()
+    scripting = dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting"),
+                               "org.kde.kwin.Scripting")
+    with tempfile.NamedTemporaryFile("w", suffix=".js", dir=os.environ["XDG_RUNTIME_DIR"]) as script:
+        script.write(KWIN_SIZE_SCRIPT)
+        script.flush()
+        scripting.unloadScript("newton-size")
+        # Its one-argument form names the script by its path.
+        scripting.loadScript(script.name, "newton-size", signature="ss")
+        scripting.start()
+        context = GLib.MainContext.default()
+        end = time.monotonic() + 5
+        while not receiver.sizes and time.monotonic() < end:
+            context.iteration(False) or time.sleep(0.01)
+        scripting.unloadScript("newton-size")
+    if not receiver.sizes:
+        raise Failure("kwin-size: no window titled Newton fractal")
+    width, height, x_window = receiver.sizes[0]
+    return b"x11" if x_window else b"%d %d" % (width, height)
+
+
+def gnome_size():
+    bus = dbus.SessionBus()
+    shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
+                           "org.gnome.Shell")
+    # A Wayland window (client type 0) draws its own frame, if any, beside its main surface,
+    # whose size is the buffer's rectangle; mutter frames an X window itself.
+    ok, size = shell.Eval(
+        "const w = global.get_window_actors().map(a => a.meta_window)"
+        ".find(w => w.get_title() === 'Newton fractal');"
+        "if (!w) throw new Error('no window titled Newton fractal');"
+        "const r = w.get_client_type() === 0 ? w.get_buffer_rect()"
+        " : w.frame_rect_to_client_rect(w.get_frame_rect());"
+        "`${r.width} ${r.height}`")
+    if not ok:
+        raise Failure("gnome-size: " + str(size))
+    return str(size).strip('"').encode()
 
 
 def gnome_close():
@@ -191,10 +278,12 @@ COMMANDS = {
     "kwin-shot": lambda arguments: kwin_shot("frame" in arguments),
     "kwin-close": lambda arguments: kwin_close(),
     "kwin-titles": lambda arguments: kwin_titles(arguments[0]),
+    "kwin-size": lambda arguments: kwin_size(),
     "gnome-close": lambda arguments: gnome_close(),
     "gnome-leave-overview": lambda arguments: gnome_leave_overview(),
     "gnome-shot": lambda arguments: gnome_shot("frame" in arguments),
     "gnome-titles": lambda arguments: gnome_titles(),
+    "gnome-size": lambda arguments: gnome_size(),
     "owned": owned,
 }
 
