@@ -45,6 +45,30 @@ SECURITY=$(archive_of security)
     exit 1
 }
 export MIRROR SECURITY
+# The proxies that this machine's apt configuration names, as mmdebstrap's options: the roots'
+# apt goes through them too (mmdebstrap keeps its options in the root's own configuration).
+apt_proxy_options() {
+    local scheme proxy
+    for scheme in http https; do
+        eval "$(apt-config shell proxy "Acquire::$scheme::Proxy")"
+        [ -z "${proxy:-}" ] || echo "--aptopt=Acquire::$scheme::Proxy \"$proxy\";"
+        proxy=
+    done
+}
+mapfile -t APT_PROXY < <(apt_proxy_options)
+# Fails with one line where the machine's archive lacks SUITE (a local mirror of some releases
+# only), before mmdebstrap would fail at length.
+archive_has() {
+    local suite=$1 release
+    release=$(mktemp)
+    /usr/lib/apt/apt-helper download-file "$MIRROR/dists/$suite/InRelease" "$release" \
+        >/dev/null 2>&1 || {
+        rm -f "$release"
+        echo "FAIL: the archive of this machine's apt sources ($MIRROR) has no $suite" >&2
+        return 1
+    }
+    rm -f "$release"
+}
 # The release whose root runs the stages that prove something once, not per release.
 ONCE=bookworm
 
@@ -124,7 +148,7 @@ make_base_in_namespace() {
     # Testing's Release file may be past its Valid-Until in a snapshot of the archive.
     TMPDIR=$folder mmdebstrap --quiet --mode=root --variant=minbase \
         --include=git,ca-certificates --aptopt='Acquire::Check-Valid-Until "false"' \
-        "$suite" "$folder/base.tar" \
+        "${APT_PROXY[@]}" "$suite" "$folder/base.tar" \
         "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main" \
         "deb $SECURITY $suite-security main"
 }
@@ -324,7 +348,10 @@ base_system() {
     key=$( (echo "$suite"; declare -f make_base make_base_in_namespace) | entry_key)
     local folder="$CACHE/releases/$suite-base-$key"
     BASE="$folder/base.tar"
-    [ -e "$folder" ] && [ -z "${NEWTON_REFRESH:-}" ] || echo "Making a $suite base system"
+    if [ ! -e "$folder" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
+        archive_has "$suite"
+        echo "Making a $suite base system"
+    fi
     CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$folder" make_base "$suite"
 }
 
