@@ -23,11 +23,12 @@ constexpr double kAnswerSeconds = 30;
 std::vector<std::string> ArgumentsOf(const std::string& name, pid_t group) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, seen, state;
-        pid_t parent = 0, processGroup = 0;
-        if (!(stat >> pid >> seen >> state >> parent >> processGroup) || processGroup != group ||
-            seen != "(" + name + ")") {
+        const std::string pid = entry.path().filename().string();
+        SProcStat stat;
+        // The process group is the fifth field.
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            !ReadProcStat(std::stoi(pid), stat) || stat.name != name || stat.fields.size() < 3 ||
+            stat.fields[2] != std::to_string(group)) {
             continue;
         }
         std::ifstream cmdline(entry.path() / "cmdline");

@@ -212,22 +212,29 @@ bool CProcess::Running() {
 }
 
 double CProcess::CpuSeconds() const {
-    if (pid <= 0)
+    SProcStat stat;
+    // User and system time are the 14th and 15th fields, in clock ticks.
+    if (pid <= 0 || !ReadProcStat(pid, stat) || stat.fields.size() < 13)
         return -1;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-        return -1;
-    // The name in parentheses may hold spaces; the state, the third field, follows it, and user
-    // and system time are the 14th and 15th, in clock ticks.
-    std::istringstream fields(line.substr(line.rfind(')') + 1));
-    std::string skipped;
-    for (int field = 3; field < 14; field++)
-        fields >> skipped;
-    unsigned long long user = 0, system = 0;
-    if (!(fields >> user >> system))
-        return -1;
+    const unsigned long long user = std::stoull(stat.fields[11]);
+    const unsigned long long system = std::stoull(stat.fields[12]);
     return static_cast<double>(user + system) / sysconf(_SC_CLK_TCK);
+}
+
+bool ReadProcStat(pid_t pid, SProcStat& stat) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line))
+        return false;
+    const size_t first = line.find('('), last = line.rfind(')');
+    if (first == std::string::npos || last == std::string::npos || last < first)
+        return false;
+    stat.name = line.substr(first + 1, last - first - 1);
+    stat.fields.clear();
+    std::istringstream fields(line.substr(last + 1));
+    for (std::string field; fields >> field;)
+        stat.fields.push_back(field);
+    return true;
 }
 
 void CProcess::Signal(int signal) {

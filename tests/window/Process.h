@@ -65,6 +65,15 @@ class CProcess {
     std::string output;
 };
 
+// A process's line of /proc/PID/stat: its name (the parentheses taken off; it may hold spaces)
+// and the fields that follow the name, the state (the third field) first.
+struct SProcStat {
+    std::string name;
+    std::vector<std::string> fields;
+};
+// Reads the line of process pid; false once the process is gone.
+bool ReadProcStat(pid_t pid, SProcStat& stat);
+
 // Runs a tool to its end: true when it started and ended with status 0 within the time limit.
 bool RunTool(const std::vector<std::string>& argv, const CProcess::Env& env = {},
              double timeoutSeconds = 10);
