@@ -149,38 +149,35 @@ def kwin_size():
     return b"x11" if x_window else b"%d %d" % (width, height)
 
 
-def gnome_size():
+def gnome_eval(command, code):
+    """Runs code through GNOME Shell's Eval (which answers only in its unsafe mode), with w the
+    window titled "Newton fractal": a command with no window of the program's there fails."""
     bus = dbus.SessionBus()
     shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
                            "org.gnome.Shell")
-    # A Wayland window (client type 0) draws its own frame, if any, beside its main surface,
-    # whose size is the buffer's rectangle; mutter frames an X window itself.
-    ok, size = shell.Eval(
+    ok, answer = shell.Eval(
         "const w = global.get_window_actors().map(a => a.meta_window)"
         ".find(w => w.get_title() === 'Newton fractal');"
-        "if (!w) throw new Error('no window titled Newton fractal');"
-        "const r = w.get_client_type() === 0 ? w.get_buffer_rect()"
-        " : w.frame_rect_to_client_rect(w.get_frame_rect());"
-        "`${r.width} ${r.height}`")
+        "if (!w) throw new Error('no window titled Newton fractal');" + code)
     if not ok:
-        raise Failure("gnome-size: " + str(size))
-    return str(size).strip('"').encode()
+        raise Failure(command + ": " + str(answer))
+    return str(answer)
+
+
+def gnome_size():
+    # A Wayland window (client type 0) draws its own frame, if any, beside its main surface,
+    # whose size is the buffer's rectangle; mutter frames an X window itself.
+    size = gnome_eval("gnome-size",
+                      "const r = w.get_client_type() === 0 ? w.get_buffer_rect()"
+                      " : w.frame_rect_to_client_rect(w.get_frame_rect());"
+                      "`${r.width} ${r.height}`")
+    return size.strip('"').encode()
 
 
 def gnome_close():
-    bus = dbus.SessionBus()
-    shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
-                           "org.gnome.Shell")
     # What Alt+F4 and the overview's close do: mutter asks the window to close (a Wayland window
-    # gets xdg_toplevel.close). The window is found by its title first, so that a close with no
-    # window of the program's there fails. Eval answers only in GNOME Shell's unsafe mode.
-    ok, error = shell.Eval(
-        "const w = global.get_window_actors().map(a => a.meta_window)"
-        ".find(w => w.get_title() === 'Newton fractal');"
-        "if (!w) throw new Error('no window titled Newton fractal');"
-        "w.delete(global.get_current_time())")
-    if not ok:
-        raise Failure("gnome-close: " + str(error))
+    # gets xdg_toplevel.close).
+    gnome_eval("gnome-close", "w.delete(global.get_current_time())")
     return b""
 
 
