@@ -58,7 +58,7 @@ apt_proxy_options() {
 mapfile -t APT_PROXY < <(apt_proxy_options)
 # Fails with one line where the machine's archive lacks SUITE (a local mirror of some releases
 # only), before mmdebstrap would fail at length.
-archive_has() {
+archive_has_suite() {
     local suite=$1 release
     release=$(mktemp)
     /usr/lib/apt/apt-helper download-file "$MIRROR/dists/$suite/InRelease" "$release" \
@@ -349,7 +349,7 @@ base_system() {
     local folder="$CACHE/releases/$suite-base-$key"
     BASE="$folder/base.tar"
     if [ ! -e "$folder" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
-        archive_has "$suite"
+        archive_has_suite "$suite"
         echo "Making a $suite base system"
     fi
     CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$folder" make_base "$suite"

@@ -23,12 +23,13 @@ tests=$build/tests/window_tests
 # commas, of the rows that this release runs): the release build's own rows (label=window), the
 # X11 one among them (can=x11), sway where the tests tile the window into other sizes
 # (kind=sway,can=resize) and sway as Debian configures it, with another window
-# (kind=sway,can=beside), and GNOME Shell and KWin on Wayland, whose scripting tells the window's
-# size (kind=gnome-shell,program=native and kind=kwin-wayland,program=native,can=size). Where a desktop is missing, it cannot show that fault: sway asks for no
-# repaint but after a change of the window's size, has no pointer for the tests to move, takes
-# no keys from the tests with Debian 12's SDL (which crashed on them: see sway_keys in the table
-# of desktops), and on its 1280 x 720 output a resizable window is tiled at its own size; the
-# tests give a window on bare X11 no other size.
+# (kind=sway,can=beside), and GNOME Shell and KWin on Wayland, whose scripting tells the
+# window's size (kind=gnome-shell,program=native and kind=kwin-wayland,program=native,can=size).
+# Where a desktop is missing, it cannot show that fault: sway asks for no repaint but after a
+# change of the window's size, has no pointer for the tests to move, takes no keys from the
+# tests with Debian 12's SDL (which crashed on them: see sway_keys in the table of desktops),
+# and on its 1280 x 720 output a resizable window is tiled at its own size; the tests give a
+# window on bare X11 no other size.
 faults=(
     "ends-by-itself           label=window"
     "key-closes               label=window,can=keys"
