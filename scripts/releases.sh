@@ -401,12 +401,36 @@ provisioned_root() {
     remove_unused_entries "$CACHE/releases" 1
 }
 
+# Removes the folders of runs that ended without their own cleanup (killed outright, or with the
+# machine). A run holds a lock on its folder from its making, and its processes run inside it;
+# a folder is left while any run holds it, has a process inside or a mount in it, or was made
+# less than ten minutes ago (its run may not hold it yet).
+remove_dead_run_folders() {
+    local dir process inside
+    for dir in /var/tmp/newton-fractal-*; do
+        [[ "${dir##*/}" =~ ^newton-fractal-[a-z]+\.[A-Za-z0-9]{6}$ ]] && [ -d "$dir" ] || continue
+        [ -n "$(find "$dir" -maxdepth 0 -mmin +10)" ] && ! grep -q " $dir/" /proc/mounts || continue
+        inside=
+        for process in /proc/[0-9]*; do
+            case "$(readlink "$process/root" 2>/dev/null)/ $(readlink "$process/cwd" 2>/dev/null)/" in
+            "$dir"/* | *" $dir"/*) inside=1 && break ;;
+            esac
+        done
+        [ -z "$inside" ] || continue
+        flock -n "$dir" rm -rf --one-file-system "$dir" &&
+            echo "Removed $dir, which a killed run left" || true
+    done
+}
+
 # A fresh copy of SUITE's root in its own namespaces; the folder is removed once they are gone.
 # Called after ||, where bash stops nothing that fails: each step is checked here, and the run
 # inside is a process of its own, which stops at its first failing step.
 test_release() {
     local suite=$1 status=0
     ROOT_DIR=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
+    # Held until the folder goes, so that no other run takes it for a dead one.
+    exec {ROOT_LOCK}<"$ROOT_DIR"
+    flock -n "$ROOT_LOCK"
     unshare --mount --pid --fork --kill-child --propagation private \
         bash "$ROOT/scripts/releases.sh" --test "$suite" "$LOWER" "$ROOT_DIR" "$COMMIT" \
         "$SUMMARY" "$BASE" &
@@ -435,6 +459,8 @@ remove_root() {
     fi
     rm -rf --one-file-system "$ROOT_DIR"
     ROOT_DIR=
+    [ -z "${ROOT_LOCK:-}" ] || exec {ROOT_LOCK}<&-
+    ROOT_LOCK=
 }
 
 # The processes that this script started, and theirs, down to the last.
@@ -477,6 +503,7 @@ trap end_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 failed=0
+remove_dead_run_folders
 for suite in "${suites[@]}"; do
     base_system "$suite"
     if provisioned_root "$suite"; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# A release run removes the chroot folders that killed runs left, but not one that a run holds.
 # A release run that ends early must end with a non-zero status and leave nothing mounted,
 # nothing running in the chroot and no chroot folder: one whose step fails inside the chroot
 # (the clone's checkout: the commit does not exist, so nothing is built), and one interrupted by
@@ -28,11 +29,26 @@ expect_nothing_left() {
     done
 }
 
+# Folders that killed runs left, an hour old: the next run removes the one that nothing holds,
+# and leaves the one that a run (here a process of this test's) holds.
+dead=$(mktemp -d /var/tmp/newton-fractal-trixie.XXXXXX)
+held=$(mktemp -d /var/tmp/newton-fractal-trixie.XXXXXX)
+touch -d '1 hour ago' "$dead" "$held"
+(exec {lock}<"$held" && flock -n "$lock" && exec sleep 600) &
+holder=$!
+trap 'kill "$holder" 2>/dev/null || true; rm -rf "$dead" "$held"' EXIT
+
 status=0
 missing=0000000000000000000000000000000000000000
 output=$(env -u NEWTON_REFRESH NEWTON_COMMIT=$missing bash "$ROOT/scripts/releases.sh" trixie 2>&1) ||
     status=$?
 echo "$output"
+[ ! -e "$dead" ] || fail "the run left the folder that a killed run left: $dead"
+[ -d "$held" ] || fail "the run removed the folder that another run holds: $held"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+rm -rf "$held"
+echo "ok: the run removed the folder that a killed run left, and kept the one held"
 [ "$status" -ne 0 ] || fail "the release run passed although its checkout failed"
 # It must have failed where it should: in the run's checkout, not earlier (no base system, no
 # network, or the root's provisioning, which clones the same commit).
