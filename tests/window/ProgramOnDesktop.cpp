@@ -57,10 +57,12 @@ double CpuPerSecond(const CProcess& program, double seconds) {
     return before < 0 || after < 0 ? -1 : (after - before) / seconds;
 }
 
-void WaitUntilIdle(const CProcess& program, double timeoutSeconds) {
+double WaitUntilIdle(const CProcess& program, double timeoutSeconds) {
     const double end = Seconds() + timeoutSeconds;
-    while (Seconds() < end && CpuPerSecond(program, 0.5) >= kIdleCpu) {
-    }
+    double figure = CpuPerSecond(program, 0.5);
+    while (Seconds() < end && figure >= kIdleCpu)
+        figure = CpuPerSecond(program, 0.5);
+    return figure;
 }
 
 std::string ThisBuildsProgram() {

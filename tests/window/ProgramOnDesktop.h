@@ -29,8 +29,9 @@ constexpr double kIdleCpu = 0.03;
 // processor time cannot be read (the program has ended), which no idle check may take as idle.
 double CpuPerSecond(const CProcess& program, double seconds);
 // Waits, for at most timeoutSeconds, until the program uses under kIdleCpu processor seconds a
-// second over half a second, as it does once its picture is complete.
-void WaitUntilIdle(const CProcess& program, double timeoutSeconds);
+// second over half a second, as it does once its picture is complete; the last figure, -1 once
+// the program has ended.
+double WaitUntilIdle(const CProcess& program, double timeoutSeconds);
 
 // A time limit of the real program, scaled by NEWTON_TIME_SCALE where the build is slower at
 // start and exit than a user's (the sanitizer builds and programs under qemu-user set it); a

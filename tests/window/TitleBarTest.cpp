@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(On, X11Properties, ::testing::ValuesIn(NativeX11Desktop
 using Sized = ProgramOnDesktop;
 
 TEST_P(Sized, AsThePictureOnceComplete) {
-    WaitUntilIdle(program, Scaled(kDrawTimeout));
+    // A size told of a window whose program has gone would be the desktop's leftover.
+    ASSERT_GE(WaitUntilIdle(program, Scaled(kDrawTimeout)), 0) << "the program ended by itself";
     int width = 0, height = 0;
     ASSERT_TRUE(desktop->WindowSize(width, height)) << "the desktop told no size of the window";
     EXPECT_EQ(width, kPictureWidth);
