@@ -1,5 +1,5 @@
 # Every Debian package that the scripts install, by what needs it. Sourced by common.sh. The
-# roots that the test command runs in are keyed by this file: a change here makes new ones.
+# testbeds that the test command runs in are keyed by these lists: a change to one makes new ones.
 
 # What the program needs to build and run.
 RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
@@ -35,5 +35,6 @@ BROWSER_PACKAGES=(chromium firefox-esr webkit2gtk-driver python3-websocket pytho
 # (tests/workflow/check.sh).
 WORKFLOW_PACKAGES=(yamllint npm)
 # What the test command itself installs on the machine it runs on: the tool that makes the
-# roots that everything else is installed in.
-MACHINE_PACKAGES=(mmdebstrap)
+# testbeds that everything else is installed in, the runner that tests in them, and the tools of
+# the user namespaces that its testbeds are.
+MACHINE_PACKAGES=(mmdebstrap autopkgtest uidmap)

@@ -1,36 +1,37 @@
 #!/usr/bin/env bash
-# Runs the tests in a root of each Debian release, so that everything they need is installed
-# there and not on the machine. Each release has a root provisioned once and cached: made with
-# mmdebstrap from Debian's archive with the suites a default install has (the release, its
-# updates and its security updates), upgraded, then the README's run command (`bash
-# scripts/run.sh`, no display: it installs, builds and saves the picture) as a new user takes it,
-# then every package the release's tests need. Each run gets a fresh copy of it (an overlay: the
-# cached root is not written), brought up to date with the archive (as sbuild does), a git clone
-# of the work tree under test, `bash scripts/run.sh` again and `bash scripts/test.sh` with the
-# run's scope. Needs root (the test command runs it with sudo otherwise).
+# Runs the tests in a testbed of each Debian release, so that everything they need is installed
+# there and not on the machine. Each release has a testbed made once a week and cached as a
+# tarball, as package builders keep theirs: made by mmdebstrap in one call from the machine's
+# archive with the suites a default install has (the release, its updates and its security
+# updates), with hooks that run the README's run command (`bash scripts/run.sh`, no display: it
+# installs, builds and saves the picture) as a new user takes it, then install every package the
+# release's tests need. Each run clones the work tree under test and hands it to autopkgtest,
+# which tests it on a throwaway copy of the testbed made by its unshare virt server, brought up
+# to date with the archive first (as sbuild does): `bash scripts/run.sh` again and `bash
+# scripts/test.sh` with the run's scope (tests/releases/control). Needs root (the test command
+# runs it with sudo otherwise); root gets subordinate ids for the testbeds only while runs need
+# them (scripts/subids.sh).
 #   bash scripts/releases.sh [SUITE...]         default: bookworm (Debian 12), trixie (Debian 13)
 #                                               and testing
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
-#                                               all, Debian 12's root runs the whole test command
-#                                               and the others the release build and desktops;
-#                                               with roots, only makes the roots
+#                                               all, Debian 12's testbed runs the whole test
+#                                               command and the others the release build and
+#                                               desktops; with testbeds, only makes the testbeds
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
 #                                               with its uncommitted changes and its untracked
 #                                               files that git does not ignore)
-#   NEWTON_REFRESH=1                            makes the cached base systems and roots anew
+#   NEWTON_REFRESH=1                            makes the cached base systems and testbeds anew
 #   NEWTON_MEASURE=N                            also runs bench/measure.sh N times in each, and
 #                                               shows what its SDL does with no window to be had
-# A base system and a root are keyed by everything that makes them (the scripts that provision a
-# root, its package lists) and by the week: a change to either makes a new one, and one that no
-# run has used for a day is removed. The packages that roots download are kept beside them, in
-# $CACHE/releases/, without those the archive no longer has. A root, its base system and a run's
-# root are each made in a mount and PID namespace of their own: whatever way the run ends (Ctrl-C
-# and SIGTERM included), their mounts and every process started in them end with it, and their
-# folders are then removed.
+# A base system and a testbed are keyed by what makes them (a testbed by its hooks, the run
+# command and its package lists) and by the week: a change to either makes a new one, and one
+# that no run has used for a day is removed. A making, each run's testbed and autopkgtest itself run in namespaces of
+# their own: whatever way the run ends (Ctrl-C and SIGTERM included), every process started in
+# them ends with it, and their folders are then removed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-[ "$(id -u)" -eq 0 ] || { echo "releases.sh makes chroots: run it as root" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || { echo "releases.sh makes testbeds: run it as root" >&2; exit 1; }
 # Debian's archive and its security archive as this machine's apt sources name them (a local
 # mirror or a proxy of the contributor's own included); each release's sources are made from them.
 archive_of() {
@@ -94,204 +95,103 @@ suite_packages() {
     echo "${packages[@]}"
 }
 
-# Mounts what programs in the chroot ROOT need of the machine: /proc, /sys read-only, a /dev of
-# its own with only the basic devices (as sbuild's and mmdebstrap's chroots have: no GPU, sound
-# or input device of the machine, whose drivers would change what the desktops do), and the
-# release's package downloads.
-mount_system() {
-    local suite=$1 root=$2 dir
-    mkdir -p "$root/proc" "$root/sys" "$root/dev"
-    mount -t proc proc "$root/proc"
-    mount --bind /sys "$root/sys"
-    mount -o remount,bind,ro "$root/sys"
-    mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
-    for dir in null zero full random urandom tty; do
-        touch "$root/dev/$dir"
-        mount --bind "/dev/$dir" "$root/dev/$dir"
-    done
-    mkdir "$root/dev/pts" "$root/dev/shm"
-    mount -t devpts -o newinstance,ptmxmode=666,mode=620 devpts "$root/dev/pts"
-    ln -s pts/ptmx "$root/dev/ptmx"
-    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
-    ln -s /proc/self/fd "$root/dev/fd"
-    ln -s /proc/self/fd/0 "$root/dev/stdin"
-    ln -s /proc/self/fd/1 "$root/dev/stdout"
-    ln -s /proc/self/fd/2 "$root/dev/stderr"
-    mkdir -p "$CACHE/releases/$suite-archives/partial"
-    mount --bind "$CACHE/releases/$suite-archives" "$root/var/cache/apt/archives"
-}
-
-# Clones COMMIT into the chroot ROOT, at /root/newton-fractal, for WHAT (the words of its
-# failure: the provisioning or the run). A commit of the work tree is fetched from WORK_TREE_GIT.
+# Clones COMMIT into the folder CLONE, for WHAT (the words of its failure: the provisioning or
+# the run). A commit of the work tree is fetched from WORK_TREE_GIT.
 clone_into() {
-    local root=$1 commit=$2 what=$3 clone=$1/root/newton-fractal
+    local clone=$1 commit=$2 what=$3
     git clone --quiet "$ROOT" "$clone"
     [ -z "${WORK_TREE_GIT:-}" ] || git -C "$clone" fetch --quiet "$WORK_TREE_GIT" work-tree
     git -C "$clone" checkout --quiet "$commit" ||
         { echo "no commit $commit in the clone for $what" >&2; return 1; }
 }
 
-# Runs the bash COMMANDS in the chroot ROOT, in the clone, with a clean environment and the
-# settings of the run.
-in_chroot() {
-    local root=$1 commands=$2
-    chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        NEWTON_MEASURE="${NEWTON_MEASURE:-}" NEWTON_IN_ROOT=1 \
-        bash -c "set -eo pipefail; cd /root/newton-fractal; $commands"
+# mmdebstrap's options for a minbase system of SUITE from the machine's archive, with the suites
+# a default install has (the release, its updates and its security updates).
+mmdebstrap_options() {
+    local suite=$1
+    # Testing's Release file may be past its Valid-Until in a snapshot of the archive.
+    printf '%s\n' --quiet --mode=root --variant=minbase --format=tar \
+        '--aptopt=Acquire::Check-Valid-Until "false";'
+    [ ${#APT_PROXY[@]} -eq 0 ] || printf '%s\n' "${APT_PROXY[@]}"
 }
 
 # Inside a namespace (pid 1 there): a minbase system of SUITE with git and certificates, made
 # into FOLDER/base.tar, with mmdebstrap's temporary files in FOLDER; its apt sources are the ones
 # it was made from.
 make_base_in_namespace() {
-    local suite=$1 folder=$2
-    # Testing's Release file may be past its Valid-Until in a snapshot of the archive.
-    TMPDIR=$folder mmdebstrap --quiet --mode=root --variant=minbase \
-        --include=git,ca-certificates --aptopt='Acquire::Check-Valid-Until "false"' \
-        "${APT_PROXY[@]}" "$suite" "$folder/base.tar" \
+    local suite=$1 folder=$2 options
+    mapfile -t options < <(mmdebstrap_options "$suite")
+    TMPDIR=$folder mmdebstrap "${options[@]}" --include=git,ca-certificates \
+        "$suite" "$folder/base.tar" \
         "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main" \
         "deb $SECURITY $suite-security main"
 }
 
-# Inside a namespace (pid 1 there): unpacks the base system BASE into ROOT and provisions it
-# with the packages of SUITE, as a new user would start.
-provision_in_namespace() {
-    local suite=$1 base=$2 root=$3 commit=$4
-    flock -s "$(dirname "$base").lock" tar -C "$root" -xf "$base"
-    chmod 755 "$root"  # a folder of the cache: its users other than root reach their files
-    mount_system "$suite" "$root"
-    clone_into "$root" "$commit" "the root's provisioning"
-    in_chroot "$root" "
-        export DEBIAN_FRONTEND=noninteractive
-        source scripts/common.sh
-        apt_get apt-get update -qq
-        apt_get apt-get dist-upgrade -y -qq >/dev/null
-        bash scripts/run.sh
-        test -s newton-fractal.png
-        need_packages $(suite_packages "$suite")
-        need_known_packages \"\${TITLE_BAR_PACKAGES[@]}\" \"\${LABWC_PACKAGES[@]}\""
-    rm -rf "$root/root/newton-fractal" "$root/var/cache/newton-fractal"
+# Inside a namespace (pid 1 there): the testbed of SUITE, made by mmdebstrap in one call into
+# FOLDER/testbed.tar: a minbase system, the README's run command of COMMIT as a new user takes it
+# on it (newcomer_hook), then every package of the release's tests (packages_hook).
+make_testbed_in_namespace() {
+    local suite=$1 commit=$2 folder=$3 options self=$ROOT/scripts/releases.sh
+    mapfile -t options < <(mmdebstrap_options "$suite")
+    TMPDIR=$folder mmdebstrap "${options[@]}" --include=git,ca-certificates,sudo \
+        --customize-hook="bash $self --hook newcomer_hook \"\$1\" $commit" \
+        --customize-hook="bash $self --hook packages_hook \"\$1\" $suite" \
+        "$suite" "$folder/testbed.tar" \
+        "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main" \
+        "deb $SECURITY $suite-security main"
 }
 
-# Inside a namespace: the README's build line on a user's own system, the base system BASE of
-# SUITE unpacked in FOLDER/user with only CMake, a compiler and SDL2 installed as apt installs
-# them (recommendations included). It must build the program and say that it left the tests out.
-# The program is copied to FOLDER/root/root/user-build for the tests to run.
-user_build() {
-    local suite=$1 base=$2 folder=$3 commit=$4
-    local user=$folder/user start=$SECONDS
-    mkdir -p "$user"
-    flock -s "$(dirname "$base").lock" tar -C "$user" -xf "$base"
-    mount_system "$suite" "$user"
-    clone_into "$user" "$commit" "the user's build"
-    echo "The README's build line with only cmake g++ libsdl2-dev"
-    in_chroot "$user" "
-        export DEBIAN_FRONTEND=noninteractive
-        source scripts/common.sh
-        apt_get apt-get update -qq
-        apt_get apt-get install -y -qq cmake g++ libsdl2-dev >/dev/null
-        cmake --preset release >configure.log || { cat configure.log; exit 1; }
-        grep 'Tests not built: GoogleTest not found' configure.log
-        cmake --build --preset release >build.log || { cat build.log; exit 1; }"
-    echo "The user's build took $((SECONDS - start)) s"
-    mkdir -p "$folder/root/root/user-build"
-    cp "$user/root/newton-fractal/build/release/newton-fractal" "$folder/root/root/user-build/"
+# mmdebstrap's hook: in the system ROOT, a new user with sudo clones COMMIT and runs `bash
+# scripts/run.sh` (it installs, builds and saves the picture); the user, the clone and what the
+# scripts cached go after.
+newcomer_hook() {
+    local root=$1 commit=$2 home=/home/newcomer
+    chroot "$root" useradd --create-home --shell /bin/bash newcomer
+    echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
+    clone_into "$root$home/newton-fractal" "$commit" "the testbed's provisioning"
+    chroot "$root" chown -R newcomer: "$home/newton-fractal"
+    chroot "$root" runuser -u newcomer -- env -i HOME=$home PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        bash -c 'set -eo pipefail; cd ~/newton-fractal; bash scripts/run.sh; test -s newton-fractal.png'
+    rm "$root/etc/sudoers.d/newcomer"
+    chroot "$root" userdel --remove newcomer 2>/dev/null
 }
 
-# Inside a namespace (pid 1 there): a fresh copy of the provisioned root LOWER in FOLDER, the
-# clone of COMMIT in it and the README's commands; every step that fails ends it. Where the
-# whole test command runs, the program of a user's own build (user_build) must draw the picture
-# and close as the product does.
-test_in_namespace() {
-    local suite=$1 lower=$2 folder=$3 commit=$4 summary=$5 base=$6
-    local root=$folder/root
-    mkdir -p "$folder/upper" "$folder/work" "$root"
-    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$folder/upper,workdir=$folder/work" "$root"
-    mount_system "$suite" "$root"
-    # The cache of what the scripts build outside the clone, shared with other runs.
-    mkdir -p "$root/var/cache/newton-fractal"
-    mount --bind "$CACHE" "$root/var/cache/newton-fractal"
-    clone_into "$root" "$commit" "the run"
-    # The machine's trusted certificates (a proxy's own among them), for what the run fetches
-    # from outside Debian's archive: the workflow's validator, from the npm registry.
-    local machine_ca=""
-    if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
-        machine_ca=/etc/ssl/machine-ca-certificates.crt
-        cp /etc/ssl/certs/ca-certificates.crt "$root$machine_ca"
-    fi
-    local scope
-    scope=$(suite_scope "$suite")
-    echo "== Debian $suite ($scope): $(git -C "$ROOT" log -1 --format='%h %s' "$commit" | cut -c1-60)"
-    [ "$scope" != all ] || user_build "$suite" "$base" "$folder" "$commit"
-    local status=0
-    in_chroot "$root" "
-        export NEWTON_MACHINE_CA=$machine_ca
-        . /etc/os-release
-        echo \"\$PRETTY_NAME\"
-        source scripts/common.sh
-        $(declare -f bring_up_to_date)
-        bring_up_to_date
-        bash scripts/run.sh
-        test -s newton-fractal.png
-        bash scripts/test.sh $scope
-        if [ -d /root/user-build ]; then
-            echo 'The program built with only cmake g++ libsdl2-dev, on X11'
-            x11=\$(desktops names label=window can=x11 | head -n 1)
-            NEWTON_PROGRAM=/root/user-build/newton-fractal build/release/tests/window_tests \\
-                --gtest_filter=\"On/Picture.*/\$x11:On/Close.*/\$x11\" | tee build/user-build.log
-            grep -q '^\\[  PASSED  \\] [1-9]' build/user-build.log
+# mmdebstrap's hook: installs in the system ROOT every package of SUITE's test command, and those
+# of the title bar and labwc where the release has them.
+packages_hook() {
+    local root=$1 suite=$2 package packages
+    read -r -a packages <<<"$(suite_packages "$suite")"
+    for package in "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"; do
+        if chroot "$root" apt-cache show --no-all-versions "$package" >/dev/null 2>&1; then
+            packages+=("$package")
+        else
+            echo "Debian $suite has no $package"
         fi
-        if [ -n \"\${NEWTON_MEASURE:-}\" ]; then
-            RUNS=\$NEWTON_MEASURE bash bench/measure.sh
-            build/release/tests/window_tests --gtest_filter=Headless/* | grep 'SDL  '
-        fi" || status=$?
-    # The SDL each desktop ran on and the idle program's processor time there, for the summary.
-    local seen
-    for seen in "$root"/root/newton-fractal/build/release/*-seen-*.txt; do
-        [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$summary"
     done
-    return "$status"
-}
-
-# Brings a run's copy of the root up to date with its release's archive, as sbuild does before
-# each build, and says how much moved: a root is made anew only when what makes it changes, or
-# after a week. The downloads that the archive no longer has go from the cache. Runs in the
-# chroot, with common.sh sourced.
-bring_up_to_date() {
-    export DEBIAN_FRONTEND=noninteractive
-    apt_get apt-get update -qq
-    local plan moved
-    # A plan that apt cannot make (broken dependencies) fails here, not as "up to date".
-    plan=$(apt_get apt-get -s dist-upgrade)
-    moved=$(grep -c '^Inst ' <<<"$plan" || true)
-    if [ "$moved" -eq 0 ]; then
-        echo "The root is up to date with the archive"
-    else
-        echo "The archive moved since the root was made: $moved packages to upgrade"
-        apt_get apt-get dist-upgrade -y -qq >/dev/null
-    fi
-    apt_get apt-get autoclean -qq
+    chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${packages[@]}" >/dev/null
 }
 
 case "${1:-}" in
---provision)
-    shift
-    provision_in_namespace "$@"
-    exit
-    ;;
 --base)
     shift
     make_base_in_namespace "$@"
     exit
     ;;
---test)
+--testbed)
     shift
-    test_in_namespace "$@"
+    make_testbed_in_namespace "$@"
+    exit
+    ;;
+--hook)
+    shift
+    "$@"
     exit
     ;;
 esac
 
 need_packages "${MACHINE_PACKAGES[@]}"
+source "$ROOT/scripts/subids.sh"
 
 # A commit of the work tree as the contributor sees it: HEAD with its uncommitted changes and its
 # untracked files that git does not ignore. Its objects go to a repository of their own
@@ -325,80 +225,74 @@ else
 fi
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(bookworm trixie testing)
-# Base systems and roots are made anew each week: the run brings its copy of a root up to date,
-# and the packages that moved since it was made are installed again in every run.
+# Base systems and testbeds are made anew each week: each run brings its testbed up to date, and
+# the packages that moved since it was made are installed again in every run.
 WEEK=$(date +%G-W%V)
-
-# The base system of SUITE, made in FOLDER in a namespace of its own, so that mmdebstrap's mounts
-# end with it; its temporary files are in FOLDER, which goes if the making does not end.
-make_base() {
-    local suite=$1 folder=$2
-    unshare --mount --pid --fork --kill-child --propagation private \
-        bash "$ROOT/scripts/releases.sh" --base "$suite" "$folder"
-}
 
 # The key of a cache entry: a short hash of what makes it, read from standard input, and the week.
 entry_key() {
     (cat; echo "$WEEK") | sha256sum | cut -c1-16
 }
 
-# The cached base system of SUITE, keyed by how it is made. Sets BASE.
-base_system() {
-    local suite=$1 key
-    key=$( (echo "$suite"; declare -f make_base make_base_in_namespace) | entry_key)
-    local folder="$CACHE/releases/$suite-base-$key"
-    BASE="$folder/base.tar"
-    if [ ! -e "$folder" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
-        archive_has_suite "$suite"
-        echo "Making a $suite base system"
-    fi
-    CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$folder" make_base "$suite"
-}
-
-# Makes the root of SUITE at FOLDER from the base system BASE and the scripts of COMMIT, in a
-# namespace of its own.
-make_root() {
-    local suite=$1 base=$2 commit=$3 folder=$4
+# Makes the cache entry FOLDER of SUITE with releases.sh's WHAT (--base or --testbed) and its
+# ARGUMENTS, in a mount and PID namespace of its own, so that mmdebstrap's mounts and every
+# process of the making end with it; its temporary files are in FOLDER, which goes if the making
+# does not end.
+make_in_namespace() {
+    local what=$1 folder=${*: -1}
     unshare --mount --pid --fork --kill-child --propagation private \
-        bash "$ROOT/scripts/releases.sh" --provision "$suite" "$base" "$folder" "$commit"
+        bash "$ROOT/scripts/releases.sh" "$what" "${@:2:$#-2}" "$folder"
 }
 
-# Everything that a root's provisioning runs: the scripts of COMMIT that it runs (those of the
-# work tree where there is no such commit, for the run to fail at its checkout), its steps here,
-# its packages (which the table of desktops adds to) and its base system.
-root_makers() {
-    local suite=$1 commit=$2 file
-    for file in scripts/run.sh scripts/common.sh scripts/packages.sh; do
-        git --git-dir="${WORK_TREE_GIT:-$ROOT/.git}" show "$commit:$file" 2>/dev/null ||
-            cat "$ROOT/$file"
-    done
-    declare -f make_root provision_in_namespace mount_system clone_into in_chroot
-    suite_packages "$suite"
-    echo "$BASE"
-}
-
-# The cached provisioned root of SUITE, keyed by what makes it. Each use stamps it, and the run
-# holds a shared lock on it until it ends, so that no other run removes it as an old one; the
-# suite's roots and base systems that no run has used for a day go, unless a run still uses them
-# (another clone, with other scripts, may be using its own). Sets LOWER.
-provisioned_root() {
-    local suite=$1 key
-    key=$(root_makers "$suite" "$COMMIT" | entry_key)
-    LOWER="$CACHE/releases/$suite-root-$key"
+# The cached entry NAME (base or testbed) of SUITE under KEY (entry_key of what makes it): made
+# with releases.sh's --NAME and ARGUMENTS where there is none. Each use stamps it, and
+# the run holds a shared lock on it until it ends, so that no other run removes it as an old one;
+# the suite's entries that no run has used for a day go, unless a run still uses them (another
+# clone, with other scripts, may be using its own). Sets ENTRY to its tarball.
+cached_entry() {
+    local suite=$1 name=$2 key=$3 folder lock
+    shift 3
+    folder="$CACHE/releases/$suite-$name-$key"
+    ENTRY="$folder/$name.tar"
     while :; do
-        if [ ! -e "$LOWER" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
-            echo "Making a $suite root: its packages and the README's run command (minutes, once)"
+        if [ ! -e "$folder" ] || [ -n "${NEWTON_REFRESH:-}" ]; then
+            archive_has_suite "$suite"
+            echo "Making a $suite $name (minutes, once a week)"
         fi
-        CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$LOWER" make_root "$suite" "$BASE" "$COMMIT" ||
+        CACHE_ANEW=${NEWTON_REFRESH:-} cache_entry "$folder" make_in_namespace "--$name" "$@" ||
             return 1
-        exec {lock}>"$LOWER.lock"
+        exec {lock}>"$folder.lock"
         flock -s "$lock"
         # Another run may have removed it as unused between its making and the lock.
-        [ -e "$LOWER" ] && break
+        [ -e "$folder" ] && break
         exec {lock}>&-
     done
-    touch "$LOWER.lock" "$(dirname "$BASE").lock"
-    remove_unused_entries "$CACHE/releases" 1
+    touch "$folder.lock"
+}
+
+# The base system of SUITE, for the user's build: keyed by how it is made. Sets BASE.
+base_system() {
+    local suite=$1 key
+    key=$( (echo "$suite"; declare -f mmdebstrap_options make_base_in_namespace) | entry_key)
+    cached_entry "$suite" base "$key" "$suite" || return 1
+    BASE=$ENTRY
+}
+
+# The testbed of SUITE: keyed by what provisions it, the hooks, the run command of COMMIT that
+# they run (the scripts of the work tree where there is no such commit, for the run to fail at
+# its checkout) and the package lists. Sets TESTBED.
+testbed() {
+    local suite=$1 key
+    key=$({
+        echo "$suite"
+        declare -f mmdebstrap_options make_testbed_in_namespace newcomer_hook packages_hook clone_into
+        git --git-dir="${WORK_TREE_GIT:-$ROOT/.git}" show "$COMMIT:scripts/run.sh" 2>/dev/null ||
+            cat "$ROOT/scripts/run.sh"
+        suite_packages "$suite"
+        echo "${TITLE_BAR_PACKAGES[*]} ${LABWC_PACKAGES[*]}"
+    } | entry_key)
+    cached_entry "$suite" testbed "$key" "$suite" "$COMMIT" || return 1
+    TESTBED=$ENTRY
 }
 
 # Removes the folders of runs that ended without their own cleanup (killed outright, or with the
@@ -422,37 +316,70 @@ remove_dead_run_folders() {
     done
 }
 
-# A fresh copy of SUITE's root in its own namespaces; the folder is removed once they are gone.
-# Called after ||, where bash stops nothing that fails: each step is checked here, and the run
-# inside is a process of its own, which stops at its first failing step.
+# Runs the tests of SCOPE (a test of tests/releases/control) of the clone SOURCE through
+# autopkgtest, on a throwaway copy of the testbed TARBALL in FOLDER made by its unshare virt
+# server, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
+# downloads for that its own. The cache of what the scripts build outside the clone is shared
+# with other runs. Further autopkgtest options may follow.
+autopkgtest_in() {
+    local suite=$1 tarball=$2 source=$3 scope=$4 folder=$5
+    shift 5
+    autopkgtest --override-control "$source/tests/releases/control" --test-name "$scope" \
+        --apt-upgrade --no-built-binaries --output-dir "$folder/$scope" \
+        --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
+        unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
+        --bind "$CACHE" /var/cache/newton-fractal
+}
+
+# The README's build line on a user's own system: the base system of SUITE with only CMake, a
+# compiler and SDL2 installed as apt installs them. The program is left in FOLDER/program.
+user_build() {
+    local suite=$1 source=$2 folder=$3 start=$SECONDS
+    echo "The README's build line with only cmake g++ libsdl2-dev"
+    autopkgtest_in "$suite" "$BASE" "$source" user-build "$folder" || return 1
+    mkdir -p "$folder/program"
+    cp "$folder/user-build/artifacts/newton-fractal" "$folder/program/"
+    echo "The user's build took $((SECONDS - start)) s"
+}
+
+# A throwaway testbed of SUITE for the run of COMMIT, in a folder of its own that goes when the
+# run ends. Where the whole test command runs, the program of a user's own build (user_build)
+# must draw the picture and close as the product does.
 test_release() {
-    local suite=$1 status=0
+    local suite=$1 status=0 scope options=() seen
     ROOT_DIR=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
     # Held until the folder goes, so that no other run takes it for a dead one.
     exec {ROOT_LOCK}<"$ROOT_DIR"
     flock -n "$ROOT_LOCK"
-    unshare --mount --pid --fork --kill-child --propagation private \
-        bash "$ROOT/scripts/releases.sh" --test "$suite" "$LOWER" "$ROOT_DIR" "$COMMIT" \
-        "$SUMMARY" "$BASE" &
-    NAMESPACE_PID=$!
-    wait "$NAMESPACE_PID" || status=$?
-    NAMESPACE_PID=
+    scope=$(suite_scope "$suite")
+    echo "== Debian $suite ($scope)"
+    clone_into "$ROOT_DIR/source" "$COMMIT" "the run" || status=1
+    [ "$status" -ne 0 ] || git -C "$ROOT_DIR/source" log -1 --format='%h %s' | cut -c1-60
+    if [ "$status" -eq 0 ] && [ "$scope" = all ]; then
+        user_build "$suite" "$ROOT_DIR/source" "$ROOT_DIR" || status=1
+        options+=(--copy "$ROOT_DIR/program:/root/user-build")
+    fi
+    # The machine's trusted certificates (a proxy's own among them), for what the run fetches
+    # from outside Debian's archive: the workflow's validator, from the npm registry.
+    [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
+        options+=(--copy /etc/ssl/certs/ca-certificates.crt:/etc/ssl/machine-ca-certificates.crt)
+    [ "$status" -ne 0 ] ||
+        autopkgtest_in "$suite" "$TESTBED" "$ROOT_DIR/source" "$scope" "$ROOT_DIR" "${options[@]}" ||
+        status=$?
+    # The SDL each desktop ran on and the idle program's processor time there, for the summary.
+    for seen in "$ROOT_DIR/$scope"/artifacts/*-seen-*.txt; do
+        [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$SUMMARY"
+    done
     remove_root || status=1
     [ "$status" -eq 0 ] || echo "$suite: FAILED with status $status" >>"$SUMMARY"
     return "$status"
 }
 
-# Removes the run's folder once its namespace has ended. The namespace's mounts are private to
-# it and end with it; a mount of the chroot's that shows here would mean that it reached the
-# machine's own namespace (its propagation not private): never delete through one.
+# Removes the run's folder once its processes have ended (end_run kills them). Its testbed's
+# mounts are private to the testbed's namespaces and end with them; a mount of the testbed's that
+# shows here would mean that it reached the machine's own namespace: never delete through one.
 remove_root() {
     [ -n "${ROOT_DIR:-}" ] || return 0
-    if [ -n "${NAMESPACE_PID:-}" ]; then
-        # unshare ignores SIGTERM and SIGINT while it waits; its death kills its child, pid 1 of
-        # the namespace, and so every process in it.
-        kill -KILL "$NAMESPACE_PID" 2>/dev/null || true
-        wait "$NAMESPACE_PID" 2>/dev/null || true
-    fi
     if grep -q " $ROOT_DIR/" /proc/mounts; then
         echo "still mounted in $ROOT_DIR; left in place" >&2
         return 1
@@ -475,8 +402,9 @@ descendants() {
                   for (p in mine) if (p != top) print p }'
 }
 
-# Whatever way the run ends: every process it started ends (a namespace's unshare with it, and so
-# all in the namespace), and nothing half-made stays behind, in the run's folder or the cache.
+# Whatever way the run ends: every process it started ends (autopkgtest, its testbed's and the
+# makings' namespaces with everything in them), and nothing half-made stays behind, in the run's
+# folder or the cache; the subordinate ids go if no other run needs them.
 end_run() {
     # Every step is taken, whatever one before it met.
     set +e
@@ -490,8 +418,8 @@ end_run() {
             sleep 0.1
         done
     fi
-    NAMESPACE_PID=
     remove_root
+    release_subids
     remove_orphans "$CACHE/releases"
     remove_orphans "$CACHE"
     rm -rf "$SUMMARY" "${WORK_TREE_GIT:-}"
@@ -504,16 +432,17 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 failed=0
 remove_dead_run_folders
+hold_subids
 for suite in "${suites[@]}"; do
-    base_system "$suite"
-    if provisioned_root "$suite"; then
-        [ "${NEWTON_SCOPE:-}" = roots ] || test_release "$suite" || failed=1
+    if base_system "$suite" && testbed "$suite"; then
+        [ "${NEWTON_SCOPE:-}" = testbeds ] || test_release "$suite" || failed=1
     else
-        echo "$suite: FAILED to make its root" >>"$SUMMARY"
+        echo "$suite: FAILED to make its testbed" >>"$SUMMARY"
         failed=1
     fi
+    remove_unused_entries "$CACHE/releases" 1
 done
-# What the scripts built for the roots (SDL and GoogleTest for Windows and the browser, the
+# What the scripts built for the testbeds (SDL and GoogleTest for Windows and the browser, the
 # other architectures' packages, Wine's prefix) and the apt lists they fetched go when no run has
 # used them for two weeks.
 remove_unused_entries "$CACHE" 14

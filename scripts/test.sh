@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in a root of each Debian release that it makes for them (see
-# scripts/releases.sh): on the machine it installs only mmdebstrap, which makes the roots; no test
-# may be skipped.
-#   bash scripts/test.sh           everything: in each release's root (Debian 12, 13 and testing)
+# Builds and runs every test, in a testbed of each Debian release that it makes for them (see
+# scripts/releases.sh): on the machine it installs only mmdebstrap, which makes the testbeds,
+# autopkgtest, which runs the tests in them, and uidmap; no test may be skipped.
+#   bash scripts/test.sh           everything: in each release's testbed (Debian 12, 13 and testing)
 #                                  the README's run command, the release build in full, the
 #                                  desktops of the table of desktops that the release has and
 #                                  the arm64 build under qemu-user on those that run it; in
-#                                  Debian 12's root also faults put into copies of the program,
+#                                  Debian 12's testbed also faults put into copies of the program,
 #                                  which must fail the X11 and Wayland tests, the sanitizer and
 #                                  Clang builds on the unit and SDL-layer tests and one
 #                                  real-window picture, Clang with
@@ -14,10 +14,10 @@
 #                                  project taken in by another one, big-endian s390x under
 #                                  qemu-user, arm64's package, the Windows build under Wine, the
 #                                  page in Chromium, Firefox and WebKit, and the benchmarks once;
-#                                  then a release run that fails inside its root must leave
+#                                  then a release run that fails or is interrupted must leave
 #                                  nothing behind
-#   bash scripts/test.sh desktops  in each root the release build and its desktops only
-#   bash scripts/test.sh release   in each root the release build and its tests only (unit, SDL
+#   bash scripts/test.sh desktops  in each testbed the release build and its desktops only
+#   bash scripts/test.sh release   in each testbed the release build and its tests only (unit, SDL
 #                                  layer, X11, Wayland, install)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -39,7 +39,7 @@ if [ -z "${NEWTON_IN_ROOT:-}" ]; then
     exit 0
 fi
 
-# In a root, which releases.sh has provisioned with what the tests need. Every build here, the
+# In a testbed, which releases.sh has provisioned with what the tests need. Every build here, the
 # Windows, web and cross ones included, treats a warning as an error.
 export NEWTON_WERROR=ON
 need_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -64,8 +64,12 @@ rm -f build/release/*-seen-*.txt
 build_preset release
 run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
 # Which SDL, video driver and renderer the real-window tests ran on, and the idle program's
-# processor time there.
-cat build/release/*-seen-*.txt
+# processor time there; in a testbed, kept in its artifacts for the run's summary.
+show_seen() {
+    cat build/release/*-seen-*.txt
+    [ -z "${AUTOPKGTEST_ARTIFACTS:-}" ] || cp build/release/*-seen-*.txt "$AUTOPKGTEST_ARTIFACTS/"
+}
+show_seen
 [ "$scope" != release ] || { clone_as_found; exit 0; }
 
 # The desktops users run, headless: those of the table of desktops that this release has.
@@ -82,7 +86,7 @@ rm -f build/release/*-seen-*.txt
 run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' ' '|'))\$"
 # The arm64 build on the desktops that run it on this release, under qemu-user.
 [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
-cat build/release/*-seen-*.txt
+show_seen
 [ "$scope" != desktops ] || { clone_as_found; exit 0; }
 
 # Faults a user would see, put into copies of the program one at a time: each must fail the

@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# A release run removes the chroot folders that killed runs left, but not one that a run holds.
+# A release run removes the run folders that killed runs left, but not one that a run holds.
 # A release run that ends early must end with a non-zero status and leave nothing mounted,
-# nothing running in the chroot and no chroot folder: one whose step fails inside the chroot
-# (the clone's checkout: the commit does not exist, so nothing is built), and one interrupted by
-# Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run, while its base system
-# is made and while its root is provisioned; these last two, in a cache of their own, must leave
-# no half-made entry either. Needs root and the cached trixie base system and root that
-# scripts/releases.sh makes.
+# nothing running in its testbed, no run folder and root's subordinate ids as they were: one
+# whose step fails (the clone's checkout: the commit does not exist, so nothing is built), and
+# one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run,
+# while its base system is made and while its testbed is made; these last two, in a cache of
+# their own, must leave no half-made entry either. Needs root and the cached trixie base system
+# and testbed that scripts/releases.sh makes.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-chroots() { find /var/tmp -maxdepth 1 -name 'newton-fractal-trixie.*' | sort; }
+run_folders() { find /var/tmp -maxdepth 1 -name 'newton-fractal-trixie.*' | sort; }
 
-before=$(chroots)
+before=$(run_folders)
+subids() { cat /etc/subuid /etc/subgid 2>/dev/null || true; }
+subids_before=$(subids)
 
-# Nothing of a run is left: no chroot folder, no mount, no process inside.
+# Nothing of a run is left: no run folder, no mount, no process inside, no subordinate ids.
 expect_nothing_left() {
-    [ "$(chroots)" = "$before" ] || fail "a chroot folder was left: $(chroots)"
-    # The chroot's mounts are private to its namespace; one seen here reached the machine's own.
+    [ "$(run_folders)" = "$before" ] || fail "a run folder was left: $(run_folders)"
+    [ "$(subids)" = "$subids_before" ] || fail "root's subordinate ids were left: $(subids)"
+    # The testbed's mounts are private to its namespaces; one seen here reached the machine's own.
     ! grep -q " /var/tmp/newton-fractal-trixie\." /proc/mounts ||
         fail "still mounted: $(grep /var/tmp/newton-fractal-trixie /proc/mounts)"
     local process
     for process in /proc/[0-9]*; do
         case "$(readlink "$process/root" 2>/dev/null)$(readlink "$process/cwd" 2>/dev/null)" in
-        */var/tmp/newton-fractal-trixie.*) fail "process ${process#/proc/} still runs in a chroot" ;;
+        */var/tmp/newton-fractal-trixie.*) fail "process ${process#/proc/} still runs in a testbed" ;;
         esac
     done
 }
@@ -51,7 +54,7 @@ rm -rf "$held"
 echo "ok: the run removed the folder that a killed run left, and kept the one held"
 [ "$status" -ne 0 ] || fail "the release run passed although its checkout failed"
 # It must have failed where it should: in the run's checkout, not earlier (no base system, no
-# network, or the root's provisioning, which clones the same commit).
+# network, or the testbed's provisioning, which clones the same commit).
 grep -q "no commit $missing in the clone for the run" <<<"$output" ||
     fail "the release run failed before it reached the run's checkout"
 expect_nothing_left
@@ -71,7 +74,7 @@ interrupt_run() {
         bash "$ROOT/scripts/releases.sh" trixie \
         >"$log" 2>&1 &
     run=$!
-    # For up to ten minutes: its root may still be made.
+    # For up to ten minutes: its testbed may still be made.
     for _ in $(seq 6000); do
         if grep -q "^$line" "$log" || ! kill -0 "$run" 2>/dev/null; then break; fi
         sleep 0.1
@@ -89,7 +92,7 @@ interrupt_run() {
     [ "$took" -lt 10000 ] || fail "the run took $took ms to end after SIG$signal"
 }
 
-# Interrupted while the run's build goes on in the chroot. Job control gives the run a process
+# Interrupted while the run's build goes on in the testbed. Job control gives the run a process
 # group of its own with SIGINT not ignored, as a terminal's foreground job has.
 set -m
 run=
@@ -102,17 +105,19 @@ for signal in INT TERM; do
 done
 
 # Interrupted while a cache entry is made, in a cache of its own: the base system (mmdebstrap
-# downloading), then the root (apt at work in it, from a copy of the kept base system).
+# downloading), then the testbed (mmdebstrap's hooks at work in it; the kept base system is
+# copied in, so that the run makes only the testbed).
 cache=$(mktemp -d /var/tmp/newton-fractal-cache-test.XXXXXX)
 trap '[ -z "$run" ] || kill -TERM "$run" 2>/dev/null || true; rm -rf --one-file-system "$cache"' EXIT
 base=$(ls -d -t "$CACHE"/releases/trixie-base-*/ | head -n 1)
-for case in "TERM:base system:5" "INT:root:20"; do
+for case in "TERM:base:5" "INT:testbed:60"; do
     IFS=: read -r signal entry seconds <<<"$case"
-    if [ "$entry" = root ]; then
+    if [ "$entry" = testbed ]; then
         mkdir -p "$cache/releases"
         cp -al "${base%/}" "$cache/releases/"
     fi
     interrupt_run "$signal" "Making a trixie $entry" "$seconds" NEWTON_CACHE="$cache"
+    expect_nothing_left
     ! grep -q " $cache/" /proc/mounts || fail "still mounted: $(grep " $cache/" /proc/mounts)"
     for process in /proc/[0-9]*; do
         case "$(readlink "$process/root" 2>/dev/null) $(readlink "$process/cwd" 2>/dev/null) $(tr '\0' ' ' 2>/dev/null <"$process/cmdline")" in
