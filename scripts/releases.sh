@@ -25,9 +25,10 @@
 #                                               shows what its SDL does with no window to be had
 # A base system and a testbed are keyed by what makes them (a testbed by its hooks, the run
 # command and its package lists) and by the week: a change to either makes a new one, and one
-# that no run has used for a day is removed. A making, each run's testbed and autopkgtest itself run in namespaces of
+# that no run has used for a day is removed. The makings and the testbeds run in namespaces of
 # their own: whatever way the run ends (Ctrl-C and SIGTERM included), every process started in
-# them ends with it, and their folders are then removed.
+# them ends with it, and their folders are then removed. The releases run at once where the
+# machine has the cores for it (run_releases).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -42,7 +43,7 @@ archive_of() {
 MIRROR=$(archive_of main)
 SECURITY=$(archive_of security)
 [ -n "$MIRROR" ] && [ -n "$SECURITY" ] || {
-    echo "FAIL: this machine's apt sources name no Debian archive and security archive to make the roots from" >&2
+    echo "FAIL: this machine's apt sources name no Debian archive and security archive to make the testbeds from" >&2
     exit 1
 }
 export MIRROR SECURITY
@@ -331,63 +332,88 @@ autopkgtest_in() {
         --bind "$CACHE" /var/cache/newton-fractal
 }
 
-# The README's build line on a user's own system: the base system of SUITE with only CMake, a
-# compiler and SDL2 installed as apt installs them. The program is left in FOLDER/program.
+# The README's build line on a user's own system: the base system BASE of SUITE, for the clone
+# SOURCE, with only CMake, a compiler and SDL2 installed as apt installs them. The program is
+# left in FOLDER/program.
 user_build() {
-    local suite=$1 source=$2 folder=$3 start=$SECONDS
+    local suite=$1 base=$2 source=$3 folder=$4 start=$SECONDS
     echo "The README's build line with only cmake g++ libsdl2-dev"
-    autopkgtest_in "$suite" "$BASE" "$source" user-build "$folder" || return 1
+    autopkgtest_in "$suite" "$base" "$source" user-build "$folder" || return 1
     mkdir -p "$folder/program"
     cp "$folder/user-build/artifacts/newton-fractal" "$folder/program/"
     echo "The user's build took $((SECONDS - start)) s"
 }
 
-# A throwaway testbed of SUITE for the run of COMMIT, in a folder of its own that goes when the
-# run ends. Where the whole test command runs, the program of a user's own build (user_build)
+# The run of COMMIT on a throwaway copy of the testbed TESTBED of SUITE, in the run's folder DIR,
+# which it holds a lock on so that no other run takes it for a dead one. Where the whole test
+# command runs, the program of a user's own build on the bare base system BASE (user_build)
 # must draw the picture and close as the product does.
 test_release() {
-    local suite=$1 status=0 scope options=() seen
-    ROOT_DIR=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
-    # Held until the folder goes, so that no other run takes it for a dead one.
-    exec {ROOT_LOCK}<"$ROOT_DIR"
-    flock -n "$ROOT_LOCK"
+    local suite=$1 dir=$2 testbed=$3 base=$4 status=0 scope options=() seen lock
+    exec {lock}<"$dir"
+    flock -n "$lock"
     scope=$(suite_scope "$suite")
     echo "== Debian $suite ($scope)"
-    clone_into "$ROOT_DIR/source" "$COMMIT" "the run" || status=1
-    [ "$status" -ne 0 ] || git -C "$ROOT_DIR/source" log -1 --format='%h %s' | cut -c1-60
+    clone_into "$dir/source" "$COMMIT" "the run" || status=1
+    [ "$status" -ne 0 ] || git -C "$dir/source" log -1 --format='%h %s' | cut -c1-60
     if [ "$status" -eq 0 ] && [ "$scope" = all ]; then
-        user_build "$suite" "$ROOT_DIR/source" "$ROOT_DIR" || status=1
-        options+=(--copy "$ROOT_DIR/program:/root/user-build")
+        user_build "$suite" "$base" "$dir/source" "$dir" || status=1
+        options+=(--copy "$dir/program:/root/user-build")
     fi
     # The machine's trusted certificates (a proxy's own among them), for what the run fetches
     # from outside Debian's archive: the workflow's validator, from the npm registry.
     [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
         options+=(--copy /etc/ssl/certs/ca-certificates.crt:/etc/ssl/machine-ca-certificates.crt)
     [ "$status" -ne 0 ] ||
-        autopkgtest_in "$suite" "$TESTBED" "$ROOT_DIR/source" "$scope" "$ROOT_DIR" "${options[@]}" ||
+        autopkgtest_in "$suite" "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" ||
         status=$?
     # The SDL each desktop ran on and the idle program's processor time there, for the summary.
-    for seen in "$ROOT_DIR/$scope"/artifacts/*-seen-*.txt; do
+    for seen in "$dir/$scope"/artifacts/*-seen-*.txt; do
         [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$SUMMARY"
     done
-    remove_root || status=1
     [ "$status" -eq 0 ] || echo "$suite: FAILED with status $status" >>"$SUMMARY"
     return "$status"
 }
 
-# Removes the run's folder once its processes have ended (end_run kills them). Its testbed's
+# Removes the run folder DIR once its processes have ended (end_run kills them). Its testbed's
 # mounts are private to the testbed's namespaces and end with them; a mount of the testbed's that
 # shows here would mean that it reached the machine's own namespace: never delete through one.
-remove_root() {
-    [ -n "${ROOT_DIR:-}" ] || return 0
-    if grep -q " $ROOT_DIR/" /proc/mounts; then
-        echo "still mounted in $ROOT_DIR; left in place" >&2
+remove_run_folder() {
+    local dir=$1
+    [ -d "$dir" ] || return 0
+    if grep -q " $dir/" /proc/mounts; then
+        echo "still mounted in $dir; left in place" >&2
         return 1
     fi
-    rm -rf --one-file-system "$ROOT_DIR"
-    ROOT_DIR=
-    [ -z "${ROOT_LOCK:-}" ] || exec {ROOT_LOCK}<&-
-    ROOT_LOCK=
+    rm -rf --one-file-system "$dir"
+}
+
+# Runs the releases of RUNS (SUITE:TESTBED:BASE each) at once, each in the background with its
+# output in a log of its own, shown whole when it ends, so that their lines do not mix; one
+# release, or releases on a machine with fewer than four cores each, one after another. Each
+# release still runs its desktops one at a time in its own testbed.
+run_releases() {
+    local run suite testbed base dir pids=() dirs=() i failed=0
+    for run in "$@"; do
+        IFS=: read -r suite testbed base <<<"$run"
+        dir=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
+        RUN_DIRS+=("$dir")
+        if [ $# -gt 1 ] && [ "$(nproc)" -ge $((4 * $#)) ]; then
+            echo "Testing Debian $suite in the background (its log is shown when it ends)"
+            test_release "$suite" "$dir" "$testbed" "$base" >"$dir/log" 2>&1 &
+            pids+=($!)
+        else
+            test_release "$suite" "$dir" "$testbed" "$base" || failed=1
+            remove_run_folder "$dir" || failed=1
+        fi
+        dirs+=("$dir")
+    done
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}" || failed=1
+        cat "${dirs[$i]}/log"
+        remove_run_folder "${dirs[$i]}" || failed=1
+    done
+    return "$failed"
 }
 
 # The processes that this script started, and theirs, down to the last.
@@ -418,7 +444,10 @@ end_run() {
             sleep 0.1
         done
     fi
-    remove_root
+    local dir
+    for dir in "${RUN_DIRS[@]}"; do
+        remove_run_folder "$dir"
+    done
     release_subids
     remove_orphans "$CACHE/releases"
     remove_orphans "$CACHE"
@@ -430,18 +459,21 @@ SUMMARY=$(mktemp)
 trap end_run EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+RUN_DIRS=()
 failed=0
 remove_dead_run_folders
 hold_subids
+runs=()
 for suite in "${suites[@]}"; do
     if base_system "$suite" && testbed "$suite"; then
-        [ "${NEWTON_SCOPE:-}" = testbeds ] || test_release "$suite" || failed=1
+        runs+=("$suite:$TESTBED:$BASE")
     else
         echo "$suite: FAILED to make its testbed" >>"$SUMMARY"
         failed=1
     fi
-    remove_unused_entries "$CACHE/releases" 1
 done
+remove_unused_entries "$CACHE/releases" 1
+[ "${NEWTON_SCOPE:-}" = testbeds ] || [ ${#runs[@]} -eq 0 ] || run_releases "${runs[@]}" || failed=1
 # What the scripts built for the testbeds (SDL and GoogleTest for Windows and the browser, the
 # other architectures' packages, Wine's prefix) and the apt lists they fetched go when no run has
 # used them for two weeks.
