@@ -329,7 +329,9 @@ autopkgtest_in() {
         --apt-upgrade --no-built-binaries --output-dir "$folder/$scope" \
         --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
         unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
-        --bind "$CACHE" /var/cache/newton-fractal
+        --bind "$CACHE" /var/cache/newton-fractal &
+    # Waited for, so that a signal's trap runs at once rather than after autopkgtest.
+    wait $!
 }
 
 # The README's build line on a user's own system: the base system BASE of SUITE, for the clone
