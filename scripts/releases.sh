@@ -27,8 +27,7 @@
 # command and its package lists) and by the week: a change to either makes a new one, and one
 # that no run has used for a day is removed. The makings and the testbeds run in namespaces of
 # their own: whatever way the run ends (Ctrl-C and SIGTERM included), every process started in
-# them ends with it, and their folders are then removed. The releases run at once where the
-# machine has the cores for it (run_releases).
+# them ends with it, and their folders are then removed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -390,30 +389,17 @@ remove_run_folder() {
     rm -rf --one-file-system "$dir"
 }
 
-# Runs the releases of RUNS (SUITE:TESTBED:BASE each) at once, each in the background with its
-# output in a log of its own, shown whole when it ends, so that their lines do not mix; one
-# release, or releases on a machine with fewer than four cores each, one after another. Each
-# release still runs its desktops one at a time in its own testbed.
+# Runs the releases of RUNS (SUITE:TESTBED:BASE each), one after another. Not at once: the
+# testbeds share the machine's network namespace, and so the abstract sockets of their X
+# servers: with the three releases at once, desktops failed that pass alone (docs/testing.md).
 run_releases() {
-    local run suite testbed base dir pids=() dirs=() i failed=0
+    local run suite testbed base dir failed=0
     for run in "$@"; do
         IFS=: read -r suite testbed base <<<"$run"
         dir=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
         RUN_DIRS+=("$dir")
-        if [ $# -gt 1 ] && [ "$(nproc)" -ge $((4 * $#)) ]; then
-            echo "Testing Debian $suite in the background (its log is shown when it ends)"
-            test_release "$suite" "$dir" "$testbed" "$base" >"$dir/log" 2>&1 &
-            pids+=($!)
-        else
-            test_release "$suite" "$dir" "$testbed" "$base" || failed=1
-            remove_run_folder "$dir" || failed=1
-        fi
-        dirs+=("$dir")
-    done
-    for i in "${!pids[@]}"; do
-        wait "${pids[$i]}" || failed=1
-        cat "${dirs[$i]}/log"
-        remove_run_folder "${dirs[$i]}" || failed=1
+        test_release "$suite" "$dir" "$testbed" "$base" || failed=1
+        remove_run_folder "$dir" || failed=1
     done
     return "$failed"
 }
