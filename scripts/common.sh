@@ -27,9 +27,10 @@ as_root() {
 # to let go of its locks before it gives up.
 APT_LOCK_SECONDS=${APT_LOCK_SECONDS:-600}
 
-# Runs COMMAND (an apt-get command line, as_root allowed in front) again every few seconds while
-# it fails only because another apt holds a lock, for up to APT_LOCK_SECONDS; apt-get update has
-# no waiting of its own. A failure ends with a line that says what failed.
+# Runs COMMAND (an apt-get update command line, as_root allowed in front) again every few seconds
+# while it fails only because another apt holds a lock, for up to APT_LOCK_SECONDS: apt-get
+# update takes the lists' lock without waiting (installs wait by DPkg::Lock::Timeout). A
+# failure ends with a line that says what failed.
 apt_get() {
     local errors end status
     errors=$(mktemp)
@@ -66,8 +67,9 @@ need_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
     apt_get as_root apt-get update -qq
-    apt_get as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-        --no-install-recommends "${missing[@]}" >/dev/null
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        -o DPkg::Lock::Timeout="$APT_LOCK_SECONDS" --no-install-recommends "${missing[@]}" \
+        >/dev/null || { echo "FAIL: apt-get install ${missing[*]}" >&2; return 1; }
     # apt marks what they pulled in as installed automatically, so that this removes it too.
     echo "Installed ${missing[*]}; to remove them and what they brought:"
     echo "  sudo apt-get remove --autoremove ${missing[*]}"

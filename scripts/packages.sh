@@ -37,4 +37,4 @@ WORKFLOW_PACKAGES=(yamllint npm)
 # What the test command itself installs on the machine it runs on: the tool that makes the
 # testbeds that everything else is installed in, the runner that tests in them, and the tools of
 # the user namespaces that its testbeds are.
-MACHINE_PACKAGES=(mmdebstrap autopkgtest uidmap)
+MACHINE_PACKAGES=(mmdebstrap autopkgtest uidmap slirp4netns)

@@ -14,9 +14,11 @@
 #   bash scripts/releases.sh [SUITE...]         default: bookworm (Debian 12), trixie (Debian 13)
 #                                               and testing
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
-#                                               all, Debian 12's testbed runs the whole test
-#                                               command and the others the release build and
-#                                               desktops; with testbeds, only makes the testbeds
+#                                               all, Debian 12 runs the whole test command, its
+#                                               desktops and its stages that prove something
+#                                               once in two testbeds, and the others the
+#                                               release build and desktops; with testbeds, only
+#                                               makes the testbeds
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
 #                                               with its uncommitted changes and its untracked
 #                                               files that git does not ignore)
@@ -27,7 +29,8 @@
 # command and its package lists) and by the week: a change to either makes a new one, and one
 # that no run has used for a day is removed. The makings and the testbeds run in namespaces of
 # their own: whatever way the run ends (Ctrl-C and SIGTERM included), every process started in
-# them ends with it, and their folders are then removed.
+# them ends with it, and their folders are then removed. The testbeds run at once where the
+# machine has the cores for it, each in a network namespace of its own (run_releases).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -73,13 +76,18 @@ archive_has_suite() {
 # The release whose root runs the stages that prove something once, not per release.
 ONCE=bookworm
 
-# The scope that test.sh runs with in SUITE's root.
-suite_scope() {
+# The scopes of test.sh that run on SUITE's testbed, each in a testbed of its own and the longest
+# first: with all, Debian 12's stages that prove something once (once) apart from its desktops,
+# and the other releases' desktops.
+suite_scopes() {
     local suite=$1 scope=${NEWTON_SCOPE:-release}
-    if [ "$scope" = all ] && [ "$suite" != "$ONCE" ]; then
-        scope=desktops
+    if [ "$scope" = all ] && [ "$suite" = "$ONCE" ]; then
+        echo once desktops
+    elif [ "$scope" = all ]; then
+        echo desktops
+    else
+        echo "$scope"
     fi
-    echo "$scope"
 }
 
 # The packages that SUITE's root is provisioned with: those of its whole test command.
@@ -316,49 +324,80 @@ remove_dead_run_folders() {
     done
 }
 
-# Runs the tests of SCOPE (a test of tests/releases/control) of the clone SOURCE through
-# autopkgtest, on a throwaway copy of the testbed TARBALL in FOLDER made by its unshare virt
-# server, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
-# downloads for that its own. The cache of what the scripts build outside the clone is shared
-# with other runs. Further autopkgtest options may follow.
-autopkgtest_in() {
-    local suite=$1 tarball=$2 source=$3 scope=$4 folder=$5
-    shift 5
-    autopkgtest --override-control "$source/tests/releases/control" --test-name "$scope" \
-        --apt-upgrade --no-built-binaries --output-dir "$folder/$scope" \
-        --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
-        unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
-        --bind "$CACHE" /var/cache/newton-fractal &
-    # Waited for, so that a signal's trap runs at once rather than after autopkgtest.
-    wait $!
+# Runs COMMAND in a network namespace of its own, which reaches the archive through slirp4netns's
+# user-mode network, with the machine's loopback shut out: the X servers of testbeds that run at
+# once (this run's releases, another clone's run) then never meet through the abstract sockets
+# of the machine's namespace. Waits for COMMAND in the background, so that a signal's trap runs
+# at once.
+in_own_network() {
+    local own pid network tries status=0
+    own=$(readlink /proc/self/ns/net)
+    unshare --net bash -c 'for tries in $(seq 100); do
+            grep -Eq "^tap0\s+00000000" /proc/net/route && exec "$@"
+            sleep 0.1
+        done
+        echo "FAIL: the network namespace got no route to the archive" >&2
+        exit 1' in-own-network "$@" &
+    pid=$!
+    # slirp4netns configures the namespace of the process it is given: wait until that is the
+    # new one, never the machine's own.
+    for tries in $(seq 100); do
+        [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null || echo "$own")" = "$own" ] || break
+        sleep 0.05
+    done
+    if [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null || echo "$own")" = "$own" ]; then
+        kill "$pid" 2>/dev/null
+        echo "FAIL: no network namespace of its own for $1" >&2
+        return 1
+    fi
+    slirp4netns --configure --mtu=65520 --disable-host-loopback "$pid" tap0 >/dev/null &
+    network=$!
+    wait "$pid" || status=$?
+    kill "$network" 2>/dev/null
+    wait "$network" 2>/dev/null || true
+    return "$status"
 }
 
-# The README's build line on a user's own system: the base system BASE of SUITE, for the clone
+# Runs the tests of SCOPE (a test of tests/releases/control) of the clone SOURCE through
+# autopkgtest, on a throwaway copy of the testbed TARBALL in FOLDER made by its unshare virt
+# server in a network namespace of its own, brought up to date with the archive first (as sbuild
+# and Debian's CI do), with what it downloads for that its own. The cache of what the scripts
+# build outside the clone is shared with other runs. Further autopkgtest options may follow.
+autopkgtest_in() {
+    local tarball=$1 source=$2 scope=$3 folder=$4
+    shift 4
+    in_own_network autopkgtest --override-control "$source/tests/releases/control" \
+        --test-name "$scope" --apt-upgrade --no-built-binaries --output-dir "$folder/$scope" \
+        --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
+        unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
+        --bind "$CACHE" /var/cache/newton-fractal
+}
+
+# The README's build line on a user's own system: the base system of SUITE, for the clone
 # SOURCE, with only CMake, a compiler and SDL2 installed as apt installs them. The program is
 # left in FOLDER/program.
 user_build() {
-    local suite=$1 base=$2 source=$3 folder=$4 start=$SECONDS
+    local suite=$1 source=$2 folder=$3 start=$SECONDS
     echo "The README's build line with only cmake g++ libsdl2-dev"
-    autopkgtest_in "$suite" "$base" "$source" user-build "$folder" || return 1
+    autopkgtest_in "${BASES[$suite]}" "$source" user-build "$folder" || return 1
     mkdir -p "$folder/program"
     cp "$folder/user-build/artifacts/newton-fractal" "$folder/program/"
     echo "The user's build took $((SECONDS - start)) s"
 }
 
-# The run of COMMIT on a throwaway copy of the testbed TESTBED of SUITE, in the run's folder DIR,
-# which it holds a lock on so that no other run takes it for a dead one. Where the whole test
-# command runs, the program of a user's own build on the bare base system BASE (user_build)
-# must draw the picture and close as the product does.
+# The run of SCOPE of COMMIT on a throwaway copy of SUITE's testbed, in the run's folder DIR,
+# which it holds a lock on so that no other run takes it for a dead one. Where the stages that
+# prove something once run, the program of a user's own build on the bare base system
+# (user_build) must draw the picture and close as the product does.
 test_release() {
-    local suite=$1 dir=$2 testbed=$3 base=$4 status=0 scope options=() seen lock
+    local suite=$1 scope=$2 dir=$3 status=0 options=() seen lock start=$SECONDS
     exec {lock}<"$dir"
     flock -n "$lock"
-    scope=$(suite_scope "$suite")
     echo "== Debian $suite ($scope)"
     clone_into "$dir/source" "$COMMIT" "the run" || status=1
     [ "$status" -ne 0 ] || git -C "$dir/source" log -1 --format='%h %s' | cut -c1-60
-    if [ "$status" -eq 0 ] && [ "$scope" = all ]; then
-        user_build "$suite" "$base" "$dir/source" "$dir" || status=1
+    if [ "$status" -eq 0 ] && [ "$scope" = once ]; then
+        user_build "$suite" "$dir/source" "$dir" || status=1
         options+=(--copy "$dir/program:/root/user-build")
     fi
     # The machine's trusted certificates (a proxy's own among them), for what the run fetches
@@ -366,13 +405,14 @@ test_release() {
     [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
         options+=(--copy /etc/ssl/certs/ca-certificates.crt:/etc/ssl/machine-ca-certificates.crt)
     [ "$status" -ne 0 ] ||
-        autopkgtest_in "$suite" "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" ||
+        autopkgtest_in "${TESTBEDS[$suite]}" "$dir/source" "$scope" "$dir" "${options[@]}" ||
         status=$?
     # The SDL each desktop ran on and the idle program's processor time there, for the summary.
     for seen in "$dir/$scope"/artifacts/*-seen-*.txt; do
         [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$SUMMARY"
     done
-    [ "$status" -eq 0 ] || echo "$suite: FAILED with status $status" >>"$SUMMARY"
+    [ "$status" -eq 0 ] || echo "$suite ($scope): FAILED with status $status" >>"$SUMMARY"
+    echo "== Debian $suite ($scope) took $((SECONDS - start)) s"
     return "$status"
 }
 
@@ -389,19 +429,47 @@ remove_run_folder() {
     rm -rf --one-file-system "$dir"
 }
 
-# Runs the releases of RUNS (SUITE:TESTBED:BASE each), one after another. Not at once: the
-# testbeds share the machine's network namespace, and so the abstract sockets of their X
-# servers: with the three releases at once, desktops failed that pass alone (docs/testing.md).
+# Runs the runs of RUNS ("SUITE SCOPE" each, the longest first) as many at once as the machine
+# has four cores for, each in the background with its output kept in its folder and shown whole
+# when it ends, so that their lines do not mix; where there are cores for one only, one after
+# another with their output as it comes. Each run still runs its desktops one at a time.
 run_releases() {
-    local run suite testbed base dir failed=0
+    local slots=$(($(nproc) / 4)) run suite scope dir failed=0
+    local -A running=()
+    [ "$slots" -ge 1 ] && [ $# -gt 1 ] || slots=1
     for run in "$@"; do
-        IFS=: read -r suite testbed base <<<"$run"
+        read -r suite scope <<<"$run"
+        while [ ${#running[@]} -ge "$slots" ] && [ "$slots" -gt 1 ]; do
+            finish_a_run || failed=1
+        done
         dir=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
         RUN_DIRS+=("$dir")
-        test_release "$suite" "$dir" "$testbed" "$base" || failed=1
-        remove_run_folder "$dir" || failed=1
+        if [ "$slots" -eq 1 ]; then
+            test_release "$suite" "$scope" "$dir" || failed=1
+            remove_run_folder "$dir" || failed=1
+        else
+            echo "Testing Debian $suite ($scope) in the background (its log is shown when it ends)"
+            test_release "$suite" "$scope" "$dir" >"$dir/log" 2>&1 &
+            running[$!]=$dir
+        fi
+    done
+    while [ ${#running[@]} -gt 0 ]; do
+        finish_a_run || failed=1
     done
     return "$failed"
+}
+
+# Waits for one of run_releases' runs in the background to end, shows its log and removes its
+# folder.
+finish_a_run() {
+    local pid status=0 dir
+    wait -n -p pid "${!running[@]}" || status=$?
+    dir=${running[$pid]}
+    unset "running[$pid]"
+    cat "$dir/log"
+    rm -f "$dir/log"
+    remove_run_folder "$dir" || status=1
+    return "$status"
 }
 
 # The processes that this script started, and theirs, down to the last.
@@ -451,10 +519,15 @@ RUN_DIRS=()
 failed=0
 remove_dead_run_folders
 hold_subids
+declare -A TESTBEDS=() BASES=()
 runs=()
 for suite in "${suites[@]}"; do
     if base_system "$suite" && testbed "$suite"; then
-        runs+=("$suite:$TESTBED:$BASE")
+        TESTBEDS[$suite]=$TESTBED
+        BASES[$suite]=$BASE
+        for scope in $(suite_scopes "$suite"); do
+            runs+=("$suite $scope")
+        done
     else
         echo "$suite: FAILED to make its testbed" >>"$SUMMARY"
         failed=1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in a testbed of each Debian release that it makes for them (see
 # scripts/releases.sh): on the machine it installs only mmdebstrap, which makes the testbeds,
-# autopkgtest, which runs the tests in them, and uidmap; no test may be skipped.
+# autopkgtest, which runs the tests in them, uidmap and slirp4netns; no test may be skipped.
 #   bash scripts/test.sh           everything: in each release's testbed (Debian 12, 13 and testing)
 #                                  the README's run command, the release build in full, the
 #                                  desktops of the table of desktops that the release has and
@@ -25,6 +25,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 scope=${1:-all}
 case "$scope" in
 all | desktops | release) ;;
+# In Debian 12's testbed, the stages of all after the desktops, for a run of the desktops in
+# another testbed beside it (scripts/releases.sh).
+once) [ -n "${NEWTON_IN_ROOT:-}" ] || { echo "test.sh once runs in a testbed only" >&2; exit 2; } ;;
 *)
     echo "usage: bash scripts/test.sh [all|desktops|release]" >&2
     exit 2
@@ -62,32 +65,43 @@ hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 
 rm -f build/release/*-seen-*.txt
 build_preset release
-run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
 # Which SDL, video driver and renderer the real-window tests ran on, and the idle program's
 # processor time there; in a testbed, kept in its artifacts for the run's summary.
 show_seen() {
     cat build/release/*-seen-*.txt
     [ -z "${AUTOPKGTEST_ARTIFACTS:-}" ] || cp build/release/*-seen-*.txt "$AUTOPKGTEST_ARTIFACTS/"
 }
-show_seen
-[ "$scope" != release ] || { clone_as_found; exit 0; }
 
-# The desktops users run, headless: those of the table of desktops that this release has.
-desktops=$(release_desktops desktop)
-for desktop in $(release_lacks desktop); do
-    echo "Debian $(release_codename) does not run $desktop (see tests/window/desktops.txt)"
-done
-for desktop in $(release_unproven desktop); do
-    echo "Debian $(release_codename): $desktop is not proven yet (why: tests/window/desktops.txt)"
-done
-need_packages "${DESKTOP_PACKAGES[@]}"
-need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
-rm -f build/release/*-seen-*.txt
-run_ctest --preset release -L desktop -R "^window_($(echo $desktops | tr ' ' '|'))\$"
-# The arm64 build on the desktops that run it on this release, under qemu-user.
-[ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
-show_seen
-[ "$scope" != desktops ] || { clone_as_found; exit 0; }
+# The release build's tests: unit, SDL layer, X11, Wayland, install.
+release_tests() {
+    run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
+    show_seen
+}
+
+# The desktops users run, headless: those of the table of desktops that this release has; then
+# the arm64 build on the desktops that run it on this release, under qemu-user.
+desktop_tests() {
+    local desktop
+    for desktop in $(release_lacks desktop); do
+        echo "Debian $(release_codename) does not run $desktop (see tests/window/desktops.txt)"
+    done
+    for desktop in $(release_unproven desktop); do
+        echo "Debian $(release_codename): $desktop is not proven yet (why: tests/window/desktops.txt)"
+    done
+    need_packages "${DESKTOP_PACKAGES[@]}"
+    need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
+    rm -f build/release/*-seen-*.txt
+    run_ctest --preset release -L desktop -R "^window_($(echo $(release_desktops desktop) | tr ' ' '|'))\$"
+    [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
+    show_seen
+}
+
+if [ "$scope" != once ]; then
+    release_tests
+    [ "$scope" != release ] || { clone_as_found; exit 0; }
+    desktop_tests
+    [ "$scope" != desktops ] || { clone_as_found; exit 0; }
+fi
 
 # Faults a user would see, put into copies of the program one at a time: each must fail the
 # real-window tests of bare X11 and sway.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The test command of SCOPE (release, desktops or all) in a release's testbed, as autopkgtest
+# The test command of SCOPE (release, desktops, all or once) in a release's testbed, as autopkgtest
 # runs it there (tests/releases/control): the README's run command, then scripts/test.sh. With
-# all, the program of a user's own build, where the run copied it in, must draw the picture and
+# once, the program of a user's own build, which the run copied in, must draw the picture and
 # close as the product does. What the desktops ran on goes to the artifacts.
 set -euo pipefail
 scope=$1

@@ -212,8 +212,14 @@ void ProgramOnDesktop::StartDesktop() {
 void ProgramOnDesktop::StartProgram() {
     ASSERT_TRUE(program.Start(desktop->Command(ProgramFor(GetParam())),
                               ProgramEnv(*desktop, desktop->Environment())));
-    ASSERT_TRUE(desktop->WaitForDrawn(program, Scaled(kShowTimeout)))
-        << "no window of the program drawing";
+    if (desktop->WaitForDrawn(program, Scaled(kShowTimeout)))
+        return;
+    // Whether it ended (and with what) or runs with no window: the first step of finding why.
+    if (program.Running())
+        FAIL() << "no window of the program drawing; the program still runs";
+    else
+        FAIL() << "no window of the program drawing; the program ended with status "
+               << program.ExitStatus() << ", output \"" << program.Output() << "\"";
 }
 
 void ProgramOnDesktop::RunProgramFor(double seconds) {
