@@ -18,7 +18,7 @@ remove_cache() {
         echo "A run is still using $cache: nothing removed" >&2
         return 1
     fi
-    for lock in "$cache"/*.lock "$cache"/releases/*.lock; do
+    for lock in "$cache"/*.lock "$cache"/releases/*.lock "$cache"/subids/run.*; do
         [ -e "$lock" ] || continue
         flock -n "$lock" true ||
             { echo "A run is still using ${lock%.lock}: nothing removed" >&2; return 1; }
@@ -31,6 +31,11 @@ remove_cache() {
 # The cache of whoever runs this (NEWTON_CACHE's, the machine's for root, the user's own for
 # anyone else), then, for a user, the machine's as root.
 status=0
+# Root's subordinate ids that a killed run left are noted in the machine's cache: they go first.
+if [ "$(id -u)" -eq 0 ] && [ "$CACHE" = "$MACHINE_CACHE" ]; then
+    source "$ROOT/scripts/subids.sh"
+    take_out_subids
+fi
 remove_cache "$CACHE" || status=1
 if [ -z "${NEWTON_CACHE:-}" ] && [ "$(id -u)" -ne 0 ]; then
     if [ -d "$MACHINE_CACHE" ]; then

@@ -177,8 +177,12 @@ export WINEDEBUG=-all
 # included), stays in the cache too rather than in ~/.cache/mesa_shader_cache, where the cache is
 # there (Mesa would complain of a folder it cannot make): a user's own run leaves it where Mesa
 # keeps it for every program.
-# Mesa removes its oldest shaders beyond the size named here.
-[ ! -d "$CACHE" ] || export MESA_SHADER_CACHE_DIR="$CACHE/mesa-shaders" MESA_SHADER_CACHE_MAX_SIZE=256M
+# Mesa removes its oldest shaders beyond the size named here. Each release's Mesa has a folder
+# of its own: the testbeds of releases that run at once share the cache, and one Mesa's files
+# are not another's.
+[ ! -d "$CACHE" ] ||
+    export MESA_SHADER_CACHE_DIR="$CACHE/mesa-shaders/$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" \
+        MESA_SHADER_CACHE_MAX_SIZE=256M
 
 # The installed version of a package, once even where several architectures have it.
 package_version() {

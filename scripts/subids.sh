@@ -74,3 +74,9 @@ release_subids() {
     SUBIDS_HOLDER=
     with_subids_locked remove_subids
 }
+
+# Takes out what runs killed outright added, unless a run still holds its lock: for
+# scripts/clean.sh, before the note of it goes with the cache.
+take_out_subids() {
+    [ ! -d "$SUBIDS_DIR" ] || with_subids_locked remove_subids
+}

@@ -62,3 +62,20 @@ release_subids
 ! has_range "$tmp/subuid" && ! has_range "$tmp/subgid" ||
     fail "the range that a killed run added was left: $(files)"
 echo "ok: a range that a run killed outright added goes with the next run"
+
+# What a killed run added goes with scripts/clean.sh too, before the note of it does; not while
+# a run holds the range.
+rm -rf "$tmp/holds" "${SUBIDS_FILES[@]}"
+: >"$tmp/subuid"
+: >"$tmp/subgid"
+{ (hold_subids; kill -KILL $BASHPID); } 2>/dev/null || true
+(hold_subids; sleep 0.5) &
+holder=$!
+sleep 0.2
+take_out_subids
+has_range "$tmp/subuid" || fail "clean.sh's take-out took the range from a run that holds it"
+wait "$holder"
+take_out_subids
+! has_range "$tmp/subuid" && ! has_range "$tmp/subgid" ||
+    fail "clean.sh's take-out left the range that a killed run added: $(files)"
+echo "ok: a range that a run killed outright added goes with clean.sh, once no run holds it"
