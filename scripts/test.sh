@@ -14,8 +14,8 @@
 #                                  project taken in by another one, big-endian s390x under
 #                                  qemu-user, arm64's package, the Windows build under Wine, the
 #                                  page in Chromium, Firefox and WebKit, and the benchmarks once;
-#                                  then a release run that fails or is interrupted must leave
-#                                  nothing behind
+#                                  then the testbeds' network must be their own, and a release
+#                                  run that fails or is interrupted must leave nothing behind
 #   bash scripts/test.sh desktops  in each testbed the release build and its desktops only
 #   bash scripts/test.sh release   in each testbed the release build and its tests only (unit, SDL
 #                                  layer, X11, Wayland, install)
@@ -38,6 +38,7 @@ esac
 if [ -z "${NEWTON_IN_ROOT:-}" ]; then
     export NEWTON_SCOPE=$scope
     as_root bash "$ROOT/scripts/releases.sh"
+    as_root bash "$ROOT/tests/releases/network_test.sh"
     [ "$scope" != all ] || as_root bash "$ROOT/tests/releases/failing_run_test.sh"
     exit 0
 fi
