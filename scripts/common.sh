@@ -469,6 +469,13 @@ desktops() {
 }
 
 # This machine's Debian release, by codename (forky is testing).
+# The stages that prove something once, in their order: the tests of tests/releases/control (of
+# the clone CLONE, this one by default) that run `in-testbed.sh once STAGE`.
+once_stages() {
+    sed -n 's|^Test-Command: bash tests/releases/in-testbed.sh once ||p' \
+        "${1:-$ROOT}/tests/releases/control"
+}
+
 release_codename() {
     (. /etc/os-release && echo "${VERSION_CODENAME:-}")
 }

@@ -325,16 +325,24 @@ remove_dead_run_folders() {
     done
 }
 
-# Runs the tests of SCOPE (a test of tests/releases/control) of the clone SOURCE through
-# autopkgtest, on a throwaway copy of the testbed TARBALL in FOLDER made by its unshare virt
-# server in a network namespace of its own, brought up to date with the archive first (as sbuild
-# and Debian's CI do), with what it downloads for that its own. The cache of what the scripts
-# build outside the clone is shared with other runs. Further autopkgtest options may follow.
+# Runs the tests of SCOPE (a test of tests/releases/control, or once: each of its stages, one
+# after another in one testbed) of the clone SOURCE through autopkgtest, on a throwaway copy of
+# the testbed TARBALL in FOLDER made by its unshare virt server in a network namespace of its
+# own, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
+# downloads for that its own. The cache of what the scripts build outside the clone is shared
+# with other runs. Further autopkgtest options may follow.
 autopkgtest_in() {
-    local tarball=$1 source=$2 scope=$3 folder=$4
+    local tarball=$1 source=$2 scope=$3 folder=$4 stage tests=()
     shift 4
-    in_own_network autopkgtest --override-control "$source/tests/releases/control" \
-        --test-name "$scope" --apt-upgrade --no-built-binaries --output-dir "$folder/$scope" \
+    if [ "$scope" = once ]; then
+        for stage in $(once_stages "$source"); do
+            tests+=(--test-name "$stage")
+        done
+    else
+        tests=(--test-name "$scope")
+    fi
+    in_own_network autopkgtest --override-control "$source/tests/releases/control" "${tests[@]}" \
+        --apt-upgrade --no-built-binaries --output-dir "$folder/$scope" \
         --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
         unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
         --bind "$CACHE" /var/cache/newton-fractal

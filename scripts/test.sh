@@ -25,8 +25,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 scope=${1:-all}
 case "$scope" in
 all | desktops | release) ;;
-# In Debian 12's testbed, the stages of all after the desktops, for a run of the desktops in
-# another testbed beside it (scripts/releases.sh).
+# In Debian 12's testbed, the stages of all after the desktops (test.sh once [STAGE...], all of
+# them by default), while its desktops run in another testbed beside it (scripts/releases.sh).
 once) [ -n "${NEWTON_IN_ROOT:-}" ] || { echo "test.sh once runs in a testbed only" >&2; exit 2; } ;;
 *)
     echo "usage: bash scripts/test.sh [all|desktops|release]" >&2
@@ -97,72 +97,113 @@ desktop_tests() {
     show_seen
 }
 
+# The stages that prove something once, in Debian 12's testbed: once_STAGE for each of
+# once_stages, which autopkgtest runs as tests of their own (tests/releases/control).
+
+# Faults a user would see, put into copies of the program one at a time: each must fail the
+# real-window tests of bare X11 and sway.
+once_faults() {
+    bash tests/faults/faults.sh build/release
+}
+
+once_sanitizers() {
+    build_preset asan
+    run_ctest --preset asan -L 'unit|sdl|picture'
+}
+
+once_clang() {
+    build_preset clang
+    run_ctest --preset clang -L 'unit|sdl|picture'
+}
+
+# A packager's -ffast-math, or build type None with -Ofast, must not change a pixel.
+once_fast_math() {
+    local preset
+    for preset in clang-fast-math gcc-ofast clang-ofast; do
+        build_preset "$preset"
+        run_ctest --preset "$preset"
+    done
+}
+
+# Another project that takes this one in with add_subdirectory keeps its own build type,
+# package and tests (its CMakeLists.txt checks them) and links the complex type.
+once_subproject() {
+    echo "Building tests/subproject"
+    local subproject=build/subproject
+    cmake -S tests/subproject -B "$subproject" -DNEWTON_WERROR=ON >"$subproject.log" 2>&1 &&
+        cmake --build "$subproject" -j "$(nproc)" >>"$subproject.log" 2>&1 ||
+        { cat "$subproject.log" >&2; return 1; }
+    run_ctest --test-dir "$subproject"
+}
+
+# The hosted CI's workflow, which runs nowhere here: checked offline against its schema.
+once_workflow() {
+    bash tests/workflow/check.sh
+}
+
+# Other architectures, cross-built and run under qemu-user: big-endian s390x (the colours as SDL
+# reads them on the other byte order), and arm64's Debian package (its program runs with the
+# desktops).
+once_cross() {
+    bash scripts/cross.sh s390x
+    bash scripts/cross.sh arm64 package
+}
+
+# The Windows build: cross-built, packed, and tested under Wine, where the table of desktops says
+# that the release has Wine.
+once_windows() {
+    if [ -n "$(release_desktops wine)" ]; then
+        bash scripts/windows.sh test
+    else
+        echo "No Windows build: Debian $(release_codename) has no Wine to test it with"
+    fi
+}
+
+# The page for the browser, built with Emscripten and tested in Chromium, Firefox and WebKit.
+once_web() {
+    bash scripts/web.sh test
+}
+
+# Benchmarks: once each with a minimal time so that they cannot rot, measure.sh on one desktop of
+# each kind (the figures of every desktop are its own runs, bench/README.md); of speed, only the
+# drawing's pace against the presents' floor on the same desktop is asserted.
+once_benchmarks() {
+    # Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.
+    local min_time=0.01
+    dpkg --compare-versions "$(package_version libbenchmark-dev)" ge 1.8 && min_time=0.01s
+    build/release/bench/newton_bench --benchmark_min_time=$min_time
+    (
+        trap stop_xvfb EXIT
+        start_xvfb
+        build/release/bench/newton_window_bench --benchmark_min_time=$min_time
+    )
+    RUNS=1 IDLE_SECONDS=1 EACH_KIND=1 bash bench/measure.sh
+}
+
+# The program of a user's own build with only cmake g++ libsdl2-dev, which scripts/releases.sh
+# makes on a bare base system and copies in: it must draw the picture and close as the product
+# does, on X11.
+once_user_program() {
+    local program=/root/user-build/newton-fractal x11
+    [ -x "$program" ] || { echo "FAIL: no program of a user's own build at $program" >&2; return 1; }
+    echo 'The program built with only cmake g++ libsdl2-dev, on X11'
+    x11=$(desktops names label=window can=x11 | head -n 1)
+    NEWTON_PROGRAM=$program build/release/tests/window_tests \
+        --gtest_filter="On/Picture.*/$x11:On/Close.*/$x11" | tee build/user-build.log
+    grep -q '^\[  PASSED  \] [1-9]' build/user-build.log
+}
+
 if [ "$scope" != once ]; then
     release_tests
     [ "$scope" != release ] || { clone_as_found; exit 0; }
     desktop_tests
     [ "$scope" != desktops ] || { clone_as_found; exit 0; }
 fi
-
-# Faults a user would see, put into copies of the program one at a time: each must fail the
-# real-window tests of bare X11 and sway.
-bash tests/faults/faults.sh build/release
-
-build_preset asan
-run_ctest --preset asan -L 'unit|sdl|picture'
-
-build_preset clang
-run_ctest --preset clang -L 'unit|sdl|picture'
-
-# A packager's -ffast-math, or build type None with -Ofast, must not change a pixel.
-build_preset clang-fast-math
-run_ctest --preset clang-fast-math
-build_preset gcc-ofast
-run_ctest --preset gcc-ofast
-build_preset clang-ofast
-run_ctest --preset clang-ofast
-
-# Another project that takes this one in with add_subdirectory keeps its own build type,
-# package and tests (its CMakeLists.txt checks them) and links the complex type.
-echo "Building tests/subproject"
-subproject=build/subproject
-cmake -S tests/subproject -B "$subproject" -DNEWTON_WERROR=ON >"$subproject.log" 2>&1 &&
-    cmake --build "$subproject" -j "$(nproc)" >>"$subproject.log" 2>&1 ||
-    { cat "$subproject.log" >&2; exit 1; }
-run_ctest --test-dir "$subproject"
-
-# The hosted CI's workflow, which runs nowhere here: checked offline against its schema.
-bash tests/workflow/check.sh
-
-# Other architectures, cross-built and run under qemu-user: big-endian s390x (the colours as SDL
-# reads them on the other byte order), and arm64's Debian package (its program ran with the
-# desktops above).
-bash scripts/cross.sh s390x
-bash scripts/cross.sh arm64 package
-
-# The Windows build: cross-built, packed, and tested under Wine, where the table of desktops says
-# that the release has Wine.
-if [ -n "$(release_desktops wine)" ]; then
-    bash scripts/windows.sh test
-else
-    echo "No Windows build: Debian $(release_codename) has no Wine to test it with"
-fi
-
-# The page for the browser, built with Emscripten and tested in Chromium, Firefox and WebKit.
-bash scripts/web.sh test
-
-# Benchmarks: once each with a minimal time so that they cannot rot, measure.sh on one desktop of
-# each kind (the figures of every desktop are its own runs, bench/README.md); of speed, only the
-# drawing's pace against the presents' floor on the same desktop is asserted.
-# Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.
-min_time=0.01
-dpkg --compare-versions "$(package_version libbenchmark-dev)" ge 1.8 && min_time=0.01s
-build/release/bench/newton_bench --benchmark_min_time=$min_time
-(
-    trap stop_xvfb EXIT
-    start_xvfb
-    build/release/bench/newton_window_bench --benchmark_min_time=$min_time
-)
-RUNS=1 IDLE_SECONDS=1 EACH_KIND=1 bash bench/measure.sh
-
+stages=("${@:2}")
+[ ${#stages[@]} -gt 0 ] || mapfile -t stages < <(once_stages)
+for stage in "${stages[@]}"; do
+    once_stages | grep -qx "$stage" || { echo "no stage $stage in: $(echo $(once_stages))" >&2; exit 2; }
+    echo "== $stage"
+    "once_${stage//-/_}"
+done
 clone_as_found

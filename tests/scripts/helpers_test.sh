@@ -3,7 +3,7 @@
 # and only once, however many runs fill it at the same time, and goes when unused or half-made
 # unless a run holds it; sourcing them leaves a user's home as it was; apt is tried again while
 # another apt holds its lock; a build's warnings stop only the test command's; ctest with a filter that
-# selects nothing fails.
+# selects nothing fails; every stage that test.sh runs once is a test of autopkgtest's.
 # Usage: helpers_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -131,4 +131,10 @@ DESKTOP_TABLE=$tmp/desktops.txt desktops cxx | grep -qxF \
 sed 's/^plain /pla-in /' "$tmp/desktops.txt" >"$tmp/dashed.txt"
 DESKTOP_TABLE=$tmp/dashed.txt desktops names >/dev/null 2>&1 && fail "a row named with a dash passed"
 
-echo "ok: cache entries and their end, a home left as it was, apt's lock, warnings as errors, empty test selections, the releases of the table of desktops"
+# Every stage that test.sh runs once is a test of tests/releases/control, and every such test has
+# its stage: a stage left out of the control file would never run.
+stages=$(sed -n 's/^once_\([a-z0-9_]*\)() {$/\1/p' "$ROOT/scripts/test.sh" | tr _ - | sort)
+[ -n "$stages" ] && [ "$stages" = "$(once_stages | sort)" ] ||
+    fail "test.sh's stages ($(echo $stages)) are not the control file's ($(echo $(once_stages)))"
+
+echo "ok: cache entries and their end, a home left as it was, apt's lock, warnings as errors, empty test selections, the releases of the table of desktops, the stages that run once"
