@@ -189,65 +189,6 @@ package_version() {
     dpkg-query -W -f='${Version}\n' "$1" | head -n 1
 }
 
-# apt's options for sources, lists and downloads of the scripts' own under $CACHE/apt, one set
-# per release (roots of several releases share the cache): the suites the machine installs from,
-# as binary and source entries, for the architecture APT_ARCH (the machine's own by default),
-# and no installed packages. The machine's apt configuration and lists are left as they are.
-private_apt_options() {
-    local dir="$CACHE/apt/$(release_codename)-${APT_ARCH:-native}"
-    PRIVATE_APT_DIR=$dir
-    PRIVATE_APT=(-o "Dir::Etc::SourceList=$dir/sources.list"
-                 -o "Dir::Etc::SourceParts=$dir/sources.list.d"
-                 -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
-                 -o "Dir::State::status=$dir/status" -o "APT::Sandbox::User=$(id -un)")
-    [ -z "${APT_ARCH:-}" ] || PRIVATE_APT+=(-o "APT::Architecture=$APT_ARCH"
-                                            -o "APT::Architectures::=$APT_ARCH")
-}
-
-# Writes those sources and fetches their lists; call it once before private_apt. Runs that share
-# the cache take turns: this holds the lists' lock alone, private_apt shares it.
-private_apt_update() {
-    private_apt_options
-    local dir=$PRIVATE_APT_DIR
-    mkdir -p "$dir"
-    # Its use stamps the lock: lists that no run has fetched for two weeks go (releases.sh).
-    touch "$dir.lock"
-    (
-        flock 9
-        mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
-        : >"$dir/status"
-        rm -f "$dir/sources.list.d/"*
-        for file in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$file" ] || continue
-            sed -e 's/^Types:.*/Types: deb deb-src/' "$file" >"$dir/sources.list.d/${file##*/}"
-        done
-        : >"$dir/sources.list"
-        if [ -f /etc/apt/sources.list ]; then
-            sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list >"$dir/sources.list"
-        fi
-        # For another architecture, whose packages only tests under emulation use, the security
-        # suites are left out: the mirror this was built on listed Debian 12's s390x security
-        # updates without having their files (404), while the release's own suites had them.
-        if [ -n "${APT_ARCH:-}" ]; then
-            sed -i '/debian-security/d' "$dir/sources.list"
-            for file in "$dir/sources.list.d/"*.sources; do
-                [ -f "$file" ] || continue
-                awk -v RS= -v ORS='\n\n' '!/debian-security/' "$file" >"$file.new"
-                mv "$file.new" "$file"
-            done
-        fi
-        apt_get apt-get "${PRIVATE_APT[@]}" update -qq >/dev/null
-    ) 9>"$dir.lock"
-}
-
-# Runs TOOL (apt-get or apt-cache) with the private sources.
-private_apt() {
-    local tool=$1
-    shift
-    private_apt_options
-    flock -s "$PRIVATE_APT_DIR.lock" "$tool" "${PRIVATE_APT[@]}" "$@"
-}
-
 # Makes the cache entry PATH once for every run that shares the cache: under a lock on
 # PATH.lock, MAKER runs with its ARGUMENTS and then a new folder beside PATH, and that folder
 # becomes PATH in one rename, only when MAKER succeeded; a run that finds PATH uses it as it is.
@@ -321,6 +262,25 @@ remove_unused_entries() {
     done < <(find "$dir" -maxdepth 1 -name '*.lock' -mtime "+$((days - 1))")
 }
 
+# Debian's multiarch triplet of the architecture ARCH that scripts/cross.sh builds for.
+cross_triplet() {
+    case "$1" in
+    s390x) echo s390x-linux-gnu ;;
+    arm64) echo aarch64-linux-gnu ;;
+    *) echo "no cross-build for $1" >&2; return 1 ;;
+    esac
+}
+
+# The packages that a cross-build for ARCH needs: the machine's cross-compiler and qemu-user,
+# and the target's own packages for ARCH (dpkg's multiarch), Mesa's among them for arm64.
+cross_packages() {
+    local arch=$1 triplet package
+    triplet=$(cross_triplet "$arch") || return 1
+    local target=("${TARGET_PACKAGES[@]}")
+    [ "$arch" != arm64 ] || target+=("${TARGET_WINDOW_PACKAGES[@]}")
+    echo "${CROSS_PACKAGES[@]}" "g++-$triplet" $(for package in "${target[@]}"; do echo "$package:$arch"; done)
+}
+
 # Configures, builds and installs a CMake project with TOOLCHAIN from SOURCE into PREFIX, the
 # last argument; the arguments between are CMake options.
 cross_install() {
@@ -344,7 +304,7 @@ sdl_source_version() {
     if [ "$(dpkg-query -W -f='${source:Package}\n' libsdl2-dev | head -n 1)" = libsdl2 ]; then
         package_version libsdl2-dev
     else
-        private_apt apt-cache showsrc libsdl2 | sed -n 's/^Version: //p' | sort -V | tail -n 1
+        apt-cache showsrc libsdl2 | sed -n 's/^Version: //p' | sort -V | tail -n 1
     fi
 }
 
@@ -353,11 +313,14 @@ sdl_build() {
     local toolchain=$1 version=$2 prefix=$3 work
     echo "Building SDL2 $version with $(basename "$toolchain") (several minutes, once)"
     work=$(mktemp -d)
-    (cd "$work" && private_apt apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
-        echo "apt-get source libsdl2=$version failed" >&2
-        rm -rf "$work"
+    (cd "$work" && apt-get source -qq "libsdl2=$version" >"$work.log" 2>&1) || {
+        cat "$work.log" >&2
+        echo "FAIL: apt-get source libsdl2=$version; it needs the archive's source packages in" \
+            "apt's sources (Types: deb deb-src), then apt-get update" >&2
+        rm -rf "$work" "$work.log"
         return 1
     }
+    rm -f "$work.log"
     cross_install "$toolchain" "$(ls -d "$work"/libsdl2-*/)" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
         -DSDL_TEST=OFF "$prefix" || { rm -rf "$work"; return 1; }
     rm -rf "$work"
@@ -373,46 +336,9 @@ toolchain_key() {
 # cached under its version and their key as $CACHE/sdl2-NAME-VERSION-KEY. Sets SDL_PREFIX.
 sdl_from_source() {
     local toolchain=$1 name=$2 compiler=$3 version
-    private_apt_update
     version=$(sdl_source_version)
     SDL_PREFIX="$CACHE/sdl2-$name-$version-$(toolchain_key "$toolchain" "$compiler")"
     cache_entry "$SDL_PREFIX" sdl_build "$toolchain" "$version"
-}
-
-# Unpacks Debian's packages for architecture APT_ARCH into ROOT_DIR, the last argument: each
-# named package with what it needs to run (no essential packages: the host's qemu-user runs
-# them with this folder as their root), and, after a --bare, packages without their
-# dependencies (headers, which only a native build would need).
-unpack_packages() {
-    local root=${*: -1} debs package bare=()
-    local packages=("${@:1:$#-1}")
-    debs=$(mktemp -d)
-    local with=()
-    for package in "${packages[@]}"; do
-        if [ "$package" = --bare ]; then
-            bare=(yes)
-        elif [ ${#bare[@]} -gt 0 ]; then
-            bare+=("$package")
-        else
-            with+=("$package")
-        fi
-    done
-    private_apt apt-get -qq -y -d --no-install-recommends -o pkgCacheGen::Essential=none \
-        -o "Dir::Cache::archives=$debs" install "${with[@]}" >/dev/null
-    [ ${#bare[@]} -le 1 ] ||
-        (cd "$debs" && private_apt apt-get -qq download "${bare[@]:1}" >/dev/null)
-    local deb
-    for deb in "$debs"/*.deb; do
-        dpkg-deb -x "$deb" "$root"
-    done
-    rm -rf "$debs"
-    # Newer releases keep the loader and libraries under /usr only (merged /usr): the links that
-    # their base system would have.
-    local dir
-    for dir in lib lib64 bin sbin; do
-        [ -d "$root/usr/$dir" ] && [ ! -e "$root/$dir" ] && ln -s "usr/$dir" "$root/$dir"
-    done
-    mkdir -p "$root/usr/bin"  # SDL's CMake file checks that it exists
 }
 
 # Copies the clone's source as git sees it (the files it tracks or would add, as they are now)
@@ -456,11 +382,6 @@ need_known_packages() {
     [ ${#known[@]} -eq 0 ] || need_packages "${known[@]}"
 }
 
-# The candidate version of PACKAGE in the private sources.
-candidate_version() {
-    private_apt apt-cache policy "$1" | sed -n 's/^ *Candidate: //p'
-}
-
 # The table of desktops that the tests, the benchmarks and these scripts share, and its one
 # reader, which they all ask (tests/window/desktops.sh says how).
 DESKTOP_TABLE="$ROOT/tests/window/desktops.txt"
@@ -468,7 +389,6 @@ desktops() {
     DESKTOP_TABLE=$DESKTOP_TABLE bash "$ROOT/tests/window/desktops.sh" "$@"
 }
 
-# This machine's Debian release, by codename (forky is testing).
 # The stages that prove something once, in their order: the tests of tests/releases/control (of
 # the clone CLONE, this one by default) that run `in-testbed.sh once STAGE`.
 once_stages() {
@@ -476,6 +396,7 @@ once_stages() {
         "${1:-$ROOT}/tests/releases/control"
 }
 
+# This machine's Debian release, by codename (forky is testing).
 release_codename() {
     (. /etc/os-release && echo "${VERSION_CODENAME:-}")
 }

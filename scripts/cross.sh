@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds for another Linux architecture with Debian's cross-compiler, against Debian's
-# packages for that architecture unpacked (not installed) into a folder of the cache, keyed by
-# their versions, and runs what it built under qemu-user. Nothing is installed for the other
-# architecture but by the package step, which builds as Debian does, with dpkg's multiarch.
+# packages for that architecture installed beside the machine's own (dpkg's multiarch, which the
+# machine must have for that architecture; the test command's testbeds are made with it), and
+# runs what it built under qemu-user.
 #   bash scripts/cross.sh s390x          the unit and SDL-layer tests on big-endian s390x: the
 #                                        pixel format test there proves that SDL reads the
 #                                        picture's colours right on the other byte order
@@ -11,44 +11,31 @@
 #                                        tests, on the desktops of the table of desktops that
 #                                        run it on this release (label foreign)
 #   bash scripts/cross.sh arm64 package  then build/arm64/newton-fractal_<version>_arm64.deb,
-#                                        cross-built the Debian way (dpkg-buildpackage -aarm64,
-#                                        needs dpkg's arm64 architecture), checked by lintian
+#                                        cross-built the Debian way (dpkg-buildpackage -aarm64),
+#                                        checked by lintian
+# A library that both architectures install must have the same version on both: where the
+# archive's architectures are out of step, apt refuses the other architecture's packages, and
+# this fails with apt's words until the archive catches up.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 arch=${1:-}
 shift || true
 case "$arch" in
-s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
-arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+s390x) qemu=qemu-s390x ;;
+arm64) qemu=qemu-aarch64 ;;
 *)
     echo "usage: bash scripts/cross.sh s390x|arm64 [window] [package]" >&2
     exit 2
     ;;
 esac
-export APT_ARCH=$arch
-need_packages cmake make "g++-$triplet" qemu-user dpkg-dev
-
-# The packages the build links and runs with, unpacked into one folder: libSDL2, the C++ runtime
-# and what they load, GoogleTest, and SDL's headers; on arm64 also Mesa's OpenGL and EGL, which
-# SDL loads at run time for the program's real window (GLX on X11, EGL on Wayland). Sets
-# TARGET_ROOT.
-target_root() {
-    private_apt_update
-    local sdl gtest packages=(libsdl2-2.0-0 libstdc++6 libgtest-dev)
-    sdl=$(candidate_version libsdl2-dev)
-    gtest=$(candidate_version libgtest-dev)
-    TARGET_ROOT="$CACHE/$arch-root-sdl2-$sdl-gtest-$gtest"
-    if [ "$arch" = arm64 ]; then
-        packages+=(libgl1 libglx-mesa0 libegl1 libegl-mesa0 libgl1-mesa-dri)
-        TARGET_ROOT+="-mesa-gl-egl-$(candidate_version libgl1-mesa-dri)"
-    fi
-    [ -d "$TARGET_ROOT" ] || echo "Unpacking Debian's $arch packages: ${packages[*]}"
-    cache_entry "$TARGET_ROOT" unpack_packages "${packages[@]}" --bare libsdl2-dev
+dpkg --print-foreign-architectures | grep -qx "$arch" || {
+    echo "FAIL: dpkg has no $arch architecture for the build's packages; add it with:" >&2
+    echo "  sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
+    exit 1
 }
-
-target_root
-export NEWTON_TARGET_ROOT=$TARGET_ROOT
+read -r -a packages <<<"$(cross_packages "$arch")"
+need_packages "${packages[@]}"
 build_preset "$arch"
 run_ctest --preset "$arch"
 
@@ -62,25 +49,15 @@ for step in "$@"; do
         desktops=$(release_desktops foreign)
         [ -n "$desktops" ] || { echo "FAIL: no desktop runs the $arch build on this release" >&2; exit 1; }
         build_preset release
-        printf 'NEWTON_FOREIGN_PROGRAM=%q\nNEWTON_FOREIGN_ROOT=%q\nNEWTON_FOREIGN_EMULATOR=%q\n' \
-            "$ROOT/build/$arch/newton-fractal" "$TARGET_ROOT" "$qemu" >"$ROOT/build/$arch/emulated.env"
+        printf 'NEWTON_FOREIGN_PROGRAM=%q\nNEWTON_FOREIGN_EMULATOR=%q\n' \
+            "$ROOT/build/$arch/newton-fractal" "$qemu" >"$ROOT/build/$arch/emulated.env"
         (set -a && source "$ROOT/build/$arch/emulated.env" &&
             run_ctest --preset release -L foreign -R "^window_($(echo $desktops | tr ' ' '|'))\$")
         ;;
     package)
         # The package as Debian cross-builds it: dpkg-buildpackage with the cross profile, its
         # build dependencies installed for arm64 beside the machine's own (multiarch), which
-        # also names what the binary needs on arm64. The test command's root is a copy made for
-        # the run, so it adds the architecture itself; a user's machine must have it already.
-        if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-            if [ -z "${NEWTON_IN_ROOT:-}" ]; then
-                echo "FAIL: dpkg has no $arch architecture; add it with:" >&2
-                echo "  sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
-                exit 1
-            fi
-            dpkg --add-architecture "$arch"
-            apt_get apt-get update -qq
-        fi
+        # also names what the binary needs on arm64.
         need_packages lintian
         work=$(mktemp -d)
         copy_source "$work/source"

@@ -5,20 +5,21 @@
 # archive with the suites a default install has (the release, its updates and its security
 # updates), with hooks that run the README's run command (`bash scripts/run.sh`, no display: it
 # installs, builds and saves the picture) as a new user takes it, then install every package the
-# release's tests need. Each run clones the work tree under test and hands it to autopkgtest,
-# which tests it on a throwaway copy of the testbed made by its unshare virt server, brought up
-# to date with the archive first (as sbuild does): `bash scripts/run.sh` again and `bash
-# scripts/test.sh` with the run's scope (tests/releases/control). Needs root (the test command
-# runs it with sudo otherwise); root gets subordinate ids for the testbeds only while runs need
-# them (scripts/subids.sh).
+# release's tests need; where they build for another architecture, the testbed has it beside the
+# machine's own (dpkg's multiarch) and installs its packages as any. Each run clones the work
+# tree under test and hands it to autopkgtest, which tests it on a throwaway copy of the testbed
+# made by its unshare virt server, brought up to date with the archive first (as sbuild does):
+# `bash scripts/run.sh` again and `bash scripts/test.sh` with the run's scope
+# (tests/releases/control). Needs root (the test command runs it with sudo otherwise); root gets
+# subordinate ids for the testbeds only while runs need them (scripts/subids.sh).
 #   bash scripts/releases.sh [SUITE...]         default: bookworm (Debian 12), trixie (Debian 13)
 #                                               and testing
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
 #                                               all, Debian 12 runs the whole test command, its
 #                                               desktops and its stages that prove something
-#                                               once in two testbeds, and the others the
-#                                               release build and desktops; with testbeds, only
-#                                               makes the testbeds
+#                                               once in two testbeds and s390x in a cross
+#                                               testbed, and the others the release build and
+#                                               desktops; with testbeds, only makes the testbeds
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
 #                                               with its uncommitted changes and its untracked
 #                                               files that git does not ignore)
@@ -90,16 +91,28 @@ suite_scopes() {
     fi
 }
 
+# The other architectures that have a cross testbed of their own on SUITE, each a test of
+# tests/releases/control by that name: s390x with the stages that prove something once. Its
+# suites cannot be the testbed's: Debian 12's security archive (now its long-term support)
+# carries no s390x, and a library that both architectures install must have one version on both.
+suite_cross_testbeds() {
+    [ "${NEWTON_SCOPE:-release}" != all ] || [ "$1" != "$ONCE" ] || echo s390x
+}
+
+# The architecture that SUITE's testbed has beside the machine's own (dpkg's multiarch), for
+# the arm64 build: where the stages that prove something once build its package, and where the
+# release's desktops run it (scripts/cross.sh arm64 window).
+suite_foreign_architecture() {
+    [ "$1" != "$ONCE" ] && [ -z "$(release_desktops foreign "$1" 2>/dev/null)" ] || echo arm64
+}
+
 # The packages that SUITE's root is provisioned with: those of its whole test command.
 suite_packages() {
     local packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}")
-    if [ "$1" = "$ONCE" ]; then
-        packages+=("${CROSS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
-                   "${BROWSER_PACKAGES[@]}" "${WORKFLOW_PACKAGES[@]}")
-    elif [ -n "$(release_desktops foreign "$1" 2>/dev/null)" ]; then
-        # The arm64 build on the release's desktops for it (scripts/cross.sh arm64 window).
-        packages+=(g++-aarch64-linux-gnu qemu-user)
-    fi
+    [ "$1" != "$ONCE" ] ||
+        packages+=("${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
+                   "${WORKFLOW_PACKAGES[@]}")
+    [ -z "$(suite_foreign_architecture "$1")" ] || packages+=($(cross_packages arm64))
     echo "${packages[@]}"
 }
 
@@ -136,17 +149,35 @@ make_base_in_namespace() {
 }
 
 # Inside a namespace (pid 1 there): the testbed of SUITE, made by mmdebstrap in one call into
-# FOLDER/testbed.tar: a minbase system, the README's run command of COMMIT as a new user takes it
-# on it (newcomer_hook), then every package of the release's tests (packages_hook).
+# FOLDER/testbed.tar: a minbase system, with arm64 beside the machine's architecture where the
+# release's tests build for it, the README's run command of COMMIT as a new user takes it on it
+# (newcomer_hook), then every package of the release's tests (packages_hook). Where the stages
+# that prove something once run, apt has the release's source packages too: SDL is built from
+# Debian's own source for Windows and the browser.
 make_testbed_in_namespace() {
-    local suite=$1 commit=$2 folder=$3 options self=$ROOT/scripts/releases.sh
+    local suite=$1 commit=$2 folder=$3 options self=$ROOT/scripts/releases.sh foreign sources=()
     mapfile -t options < <(mmdebstrap_options "$suite")
+    foreign=$(suite_foreign_architecture "$suite")
+    [ -z "$foreign" ] || options+=(--architectures="$(dpkg --print-architecture),$foreign")
+    [ "$suite" != "$ONCE" ] || sources+=("deb-src $MIRROR $suite main")
     TMPDIR=$folder mmdebstrap "${options[@]}" --include=git,ca-certificates,sudo \
         --customize-hook="bash $self --hook newcomer_hook \"\$1\" $commit" \
         --customize-hook="bash $self --hook packages_hook \"\$1\" $suite" \
         "$suite" "$folder/testbed.tar" \
         "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main" \
-        "deb $SECURITY $suite-security main"
+        "deb $SECURITY $suite-security main" "${sources[@]}"
+}
+
+# Inside a namespace (pid 1 there): the cross testbed of SUITE for the architecture ARCH, made by
+# mmdebstrap in one call into FOLDER/testbed.tar: a minbase system with ARCH beside the machine's
+# architecture and what scripts/cross.sh builds and runs with, from the release and its updates
+# only (suite_cross_testbeds says why).
+make_cross_testbed_in_namespace() {
+    local suite=$1 arch=$2 folder=$3 options
+    mapfile -t options < <(mmdebstrap_options "$suite")
+    TMPDIR=$folder mmdebstrap "${options[@]}" --architectures="$(dpkg --print-architecture),$arch" \
+        --include="git,ca-certificates,$(cross_packages "$arch" | tr ' ' ,)" \
+        "$suite" "$folder/cross.tar" "deb $MIRROR $suite main" "deb $MIRROR $suite-updates main"
 }
 
 # mmdebstrap's hook: in the system ROOT, a new user with sudo clones COMMIT and runs `bash
@@ -189,6 +220,11 @@ case "${1:-}" in
 --testbed)
     shift
     make_testbed_in_namespace "$@"
+    exit
+    ;;
+--cross)
+    shift
+    make_cross_testbed_in_namespace "$@"
     exit
     ;;
 --hook)
@@ -304,6 +340,15 @@ testbed() {
     TESTBED=$ENTRY
 }
 
+# The cross testbed of SUITE for ARCH: keyed by how it is made and its packages. Sets TESTBED.
+cross_testbed() {
+    local suite=$1 arch=$2 key
+    key=$( (echo "$suite $arch"; declare -f mmdebstrap_options make_cross_testbed_in_namespace
+            cross_packages "$arch") | entry_key)
+    cached_entry "$suite" cross "$key" "$suite" "$arch" || return 1
+    TESTBED=$ENTRY
+}
+
 # Removes the folders of runs that ended without their own cleanup (killed outright, or with the
 # machine). A run holds a lock on its folder from its making, and its processes run inside it;
 # a folder is left while any run holds it, has a process inside or a mount in it, or was made
@@ -380,8 +425,8 @@ test_release() {
     [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
         options+=(--copy /etc/ssl/certs/ca-certificates.crt:/etc/ssl/machine-ca-certificates.crt)
     [ "$status" -ne 0 ] ||
-        autopkgtest_in "${TESTBEDS[$suite]}" "$dir/source" "$scope" "$dir" "${options[@]}" ||
-        status=$?
+        autopkgtest_in "${TESTBEDS[$suite $scope]:-${TESTBEDS[$suite]}}" "$dir/source" "$scope" \
+            "$dir" "${options[@]}" || status=$?
     # The SDL each desktop ran on and the idle program's processor time there, for the summary.
     for seen in "$dir/$scope"/artifacts/*-seen-*.txt; do
         [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$SUMMARY"
@@ -496,6 +541,7 @@ remove_dead_run_folders
 hold_subids
 declare -A TESTBEDS=() BASES=()
 runs=()
+cross_runs=()
 for suite in "${suites[@]}"; do
     if base_system "$suite" && testbed "$suite"; then
         TESTBEDS[$suite]=$TESTBED
@@ -507,12 +553,23 @@ for suite in "${suites[@]}"; do
         echo "$suite: FAILED to make its testbed" >>"$SUMMARY"
         failed=1
     fi
+    # A cross testbed's run is short: it goes last.
+    for arch in $(suite_cross_testbeds "$suite"); do
+        if cross_testbed "$suite" "$arch"; then
+            TESTBEDS[$suite $arch]=$TESTBED
+            cross_runs+=("$suite $arch")
+        else
+            echo "$suite: FAILED to make its $arch testbed" >>"$SUMMARY"
+            failed=1
+        fi
+    done
 done
+runs+=("${cross_runs[@]}")
 remove_unused_entries "$CACHE/releases" 1
 [ "${NEWTON_SCOPE:-}" = testbeds ] || [ ${#runs[@]} -eq 0 ] || run_releases "${runs[@]}" || failed=1
-# What the scripts built for the testbeds (SDL and GoogleTest for Windows and the browser, the
-# other architectures' packages, Wine's prefix) and the apt lists they fetched go when no run has
-# used them for two weeks.
+# What the scripts built for the testbeds (SDL and GoogleTest for Windows and the browser, Wine's
+# prefix) goes when no run has used it for two weeks, as do the other architectures' packages and
+# the apt lists that older scripts kept in the cache.
 remove_unused_entries "$CACHE" 14
 [ ! -d "$CACHE/apt" ] || remove_unused_entries "$CACHE/apt" 14
 echo "== SDL, and the idle program's processor time, on each release and desktop:"

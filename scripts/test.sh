@@ -9,13 +9,14 @@
 #                                  Debian 12's testbed also faults put into copies of the program,
 #                                  which must fail the X11 and Wayland tests, the sanitizer and
 #                                  Clang builds on the unit and SDL-layer tests and one
-#                                  real-window picture, Clang with
-#                                  -ffast-math, GCC and Clang with -Ofast on the unit tests, the
-#                                  project taken in by another one, big-endian s390x under
-#                                  qemu-user, arm64's package, the Windows build under Wine, the
-#                                  page in Chromium, Firefox and WebKit, and the benchmarks once;
-#                                  then the testbeds' network must be their own, and a release
-#                                  run that fails or is interrupted must leave nothing behind
+#                                  real-window picture, Clang with -ffast-math, GCC and Clang
+#                                  with -Ofast on the unit tests, the project taken in by another
+#                                  one, arm64's package, the Windows build under Wine, the page
+#                                  in Chromium, Firefox and WebKit, and the benchmarks once, and
+#                                  in a cross testbed of its own big-endian s390x under
+#                                  qemu-user; then the testbeds' network must be their own, and a
+#                                  release run that fails or is interrupted must leave nothing
+#                                  behind
 #   bash scripts/test.sh desktops  in each testbed the release build and its desktops only
 #   bash scripts/test.sh release   in each testbed the release build and its tests only (unit, SDL
 #                                  layer, X11, Wayland, install)
@@ -141,11 +142,9 @@ once_workflow() {
     bash tests/workflow/check.sh
 }
 
-# Other architectures, cross-built and run under qemu-user: big-endian s390x (the colours as SDL
-# reads them on the other byte order), and arm64's Debian package (its program runs with the
-# desktops).
+# arm64, cross-built and its tests run under qemu-user, and its Debian package (its program runs
+# with the desktops). Big-endian s390x has a testbed of its own (scripts/releases.sh).
 once_cross() {
-    bash scripts/cross.sh s390x
     bash scripts/cross.sh arm64 package
 }
 

@@ -325,10 +325,9 @@ std::unique_ptr<CDesktop> MakeDesktop(const std::string& name) {
         return nullptr;
     std::unique_ptr<CDesktop> desktop = MakeDesktopOfKind(*row);
     // Another architecture's build runs under qemu-user on its desktop, with that
-    // architecture's packages as its root.
+    // architecture's libraries installed beside the machine's own.
     if (desktop && row->program == "foreign")
-        desktop->EmulateWith({ForeignVariable("NEWTON_FOREIGN_EMULATOR"), "-L",
-                              ForeignVariable("NEWTON_FOREIGN_ROOT")});
+        desktop->EmulateWith({ForeignVariable("NEWTON_FOREIGN_EMULATOR")});
     return desktop;
 }
 

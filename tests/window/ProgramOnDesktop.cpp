@@ -27,14 +27,11 @@ const std::map<std::string, OtherBuild> kOtherBuilds = {
     {"foreign", {"NEWTON_FOREIGN_PROGRAM", "bash scripts/cross.sh arm64 window"}}};
 
 // What another architecture's build lacks to run under qemu-user: the emulator
-// (NEWTON_FOREIGN_EMULATOR) or that architecture's packages (NEWTON_FOREIGN_ROOT).
+// (NEWTON_FOREIGN_EMULATOR).
 std::string ForeignMissing() {
     const char* emulator = getenv("NEWTON_FOREIGN_EMULATOR");
-    const char* root = getenv("NEWTON_FOREIGN_ROOT");
     if (emulator == nullptr || *emulator == '\0')
         return "an emulator (NEWTON_FOREIGN_EMULATOR)";
-    if (root == nullptr || access(root, R_OK) != 0)
-        return "the packages' root (NEWTON_FOREIGN_ROOT)";
     return FirstMissing({emulator});
 }
 
