@@ -18,11 +18,14 @@ in_own_network() {
     pid=$!
     # slirp4netns configures the namespace of the process it is given: wait until that is the
     # new one, never the machine's own.
+    in_new_network() {
+        [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null || echo "$own")" != "$own" ]
+    }
     for tries in $(seq 100); do
-        [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null || echo "$own")" = "$own" ] || break
+        ! in_new_network || break
         sleep 0.05
     done
-    if [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null || echo "$own")" = "$own" ]; then
+    if ! in_new_network; then
         kill "$pid" 2>/dev/null
         echo "FAIL: no network namespace of its own for $1" >&2
         return 1

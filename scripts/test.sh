@@ -203,6 +203,8 @@ stages=("${@:2}")
 for stage in "${stages[@]}"; do
     once_stages | grep -qx "$stage" || { echo "no stage $stage in: $(echo $(once_stages))" >&2; exit 2; }
     echo "== $stage"
+    start=$SECONDS
     "once_${stage//-/_}"
+    echo "== $stage took $((SECONDS - start)) s"
 done
 clone_as_found

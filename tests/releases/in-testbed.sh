@@ -14,8 +14,12 @@ export NEWTON_IN_ROOT=1
 echo "$PRETTY_NAME"
 source scripts/common.sh
 
-bash scripts/run.sh
-test -s newton-fractal.png
+# The stages that prove something once share one testbed and tree: the first of them runs the
+# run command, and the next find its picture there.
+if [ "$scope" != once ] || [ ! -s newton-fractal.png ]; then
+    bash scripts/run.sh
+    test -s newton-fractal.png
+fi
 bash scripts/test.sh "$@"
 # The benchmarks on every desktop, once for each release's desktops.
 if [ -n "${NEWTON_MEASURE:-}" ] && [ "$scope" != once ]; then
