@@ -2,7 +2,7 @@
 # The scripts' shared helpers where a fault would pass unseen: a cache entry appears only whole
 # and only once, however many runs fill it at the same time, and goes when unused or half-made
 # unless a run holds it; sourcing them leaves a user's home as it was; apt is tried again while
-# another apt holds its lock; a build's warnings stop only the test command's; ctest with a filter that
+# another apt holds its lock, and installs wait for it; a build's warnings stop only the test command's; ctest with a filter that
 # selects nothing fails; every stage that test.sh runs once is a test of autopkgtest's.
 # Usage: helpers_test.sh BUILD_DIR
 set -euo pipefail
@@ -82,6 +82,21 @@ apt_get locked_twice 2>/dev/null || fail "apt_get gave up while the lock came fr
 : >"$tmp/tries"
 message=$(APT_LOCK_SECONDS=0 apt_get locked_twice 2>&1) && fail "apt_get passed a held lock"
 [[ "$message" == *"another apt held its lock"* ]] || fail "no reason given: $message"
+
+# need_packages installs only what is missing, and waits for another apt's lock (apt's own
+# DPkg::Lock::Timeout) rather than failing at once; a failed install says what failed.
+dpkg-query() { [ "${*: -1}" = here ] && echo "install ok installed"; }
+as_root() {
+    echo "$*" >>"$tmp/apt"
+    [[ "$*" != *" install "* ]] || [ -z "${install_fails:-}" ]
+}
+: >"$tmp/apt"
+need_packages here missing >/dev/null
+grep -q -- "apt-get install -y -qq -o DPkg::Lock::Timeout=$APT_LOCK_SECONDS --no-install-recommends missing\$" \
+    "$tmp/apt" || fail "need_packages ran: $(cat "$tmp/apt")"
+message=$(install_fails=1 need_packages missing 2>&1) && fail "a failed install passed"
+[[ "$message" == *"FAIL: apt-get install missing"* ]] || fail "no line names the failure: $message"
+unset -f dpkg-query as_root
 
 # A user's build does not stop on a warning; the test command's does (NEWTON_WERROR=ON). The
 # targets after -- are built, not configured.
