@@ -21,14 +21,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 arch=${1:-}
 shift || true
-case "$arch" in
-s390x) qemu=qemu-s390x ;;
-arm64) qemu=qemu-aarch64 ;;
-*)
+triplet=$(cross_triplet "$arch" 2>/dev/null) || {
     echo "usage: bash scripts/cross.sh s390x|arm64 [window] [package]" >&2
     exit 2
-    ;;
-esac
+}
+qemu=qemu-${triplet%%-*}  # qemu-user names its emulators after the triplet's processor
 dpkg --print-foreign-architectures | grep -qx "$arch" || {
     echo "FAIL: dpkg has no $arch architecture for the build's packages; add it with:" >&2
     echo "  sudo dpkg --add-architecture $arch && sudo apt-get update" >&2

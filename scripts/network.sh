@@ -22,7 +22,7 @@ in_own_network() {
         [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null || echo "$own")" != "$own" ]
     }
     for tries in $(seq 100); do
-        ! in_new_network || break
+        in_new_network && break
         sleep 0.05
     done
     if ! in_new_network; then
