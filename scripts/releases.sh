@@ -169,7 +169,7 @@ make_testbed_in_namespace() {
 }
 
 # Inside a namespace (pid 1 there): the cross testbed of SUITE for the architecture ARCH, made by
-# mmdebstrap in one call into FOLDER/testbed.tar: a minbase system with ARCH beside the machine's
+# mmdebstrap in one call into FOLDER/cross.tar: a minbase system with ARCH beside the machine's
 # architecture and what scripts/cross.sh builds and runs with, from the release and its updates
 # only (suite_cross_testbeds says why).
 make_cross_testbed_in_namespace() {

@@ -2,8 +2,9 @@
 # The scripts' shared helpers where a fault would pass unseen: a cache entry appears only whole
 # and only once, however many runs fill it at the same time, and goes when unused or half-made
 # unless a run holds it; sourcing them leaves a user's home as it was; apt is tried again while
-# another apt holds its lock, and installs wait for it; a build's warnings stop only the test command's; ctest with a filter that
-# selects nothing fails; every stage that test.sh runs once is a test of autopkgtest's.
+# another apt holds its lock, and installs wait for it; a build's warnings stop only the test
+# command's; ctest with a filter that selects nothing fails; every stage that test.sh runs once
+# is a test of autopkgtest's.
 # Usage: helpers_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
