@@ -7,9 +7,9 @@
 # it, and with FOREIGN=1 the arm64 build under qemu-user when scripts/cross.sh arm64 window has
 # built it. Each run starts its own display server; bench/DesktopMeasure.cpp says what the four
 # figures are. Prints every run, then the median, minimum and maximum of each figure per
-# desktop, the drawing against a bare loop of presents on each native desktop (and fails where
-# it is too slow for its floor), and the page against its floor page (bench/PageFloor.cpp) in
-# each engine. With EACH_KIND=1, only the first
+# desktop, the drawing against its floor program's on each native desktop (bench/WindowFloor.cpp,
+# and fails where it is too slow for it), and the page against its floor page
+# (bench/PageFloor.cpp) in each engine. With EACH_KIND=1, only the first
 # desktop of each kind of the table and the first browser engine: the test command's check that
 # no path of it has rotted. Needs a release build.
 set -euo pipefail
@@ -73,58 +73,75 @@ measure_once() {
     "$measure" "$desktop" "${programs[$desktop]}" "$IDLE_SECONDS"
 }
 
+# Where this build's own program runs natively, its floor program runs right after it, read
+# back the same way (DESKTOP/floor in the figures).
+floor_program="$ROOT/build/release/bench/newton-fractal-floor"
 results=()
-printf '%-14s %-4s %10s %10s %10s %10s\n' desktop run complete drawing peak_rss idle_cpu
+measure_run() {
+    local desktop=$1 run=$2 figures
+    figures=$(measure_once "$desktop")
+    printf '%-20s %-4s %10s %10s %10s %10s\n' "$desktop" "$run" $figures
+    results+=("$desktop $figures")
+    [ "${programs[$desktop]:-}" = "$program" ] || return 0
+    figures=$("$measure" "$desktop" "$floor_program" "$IDLE_SECONDS")
+    printf '%-20s %-4s %10s %10s %10s %10s\n' "$desktop/floor" "$run" $figures
+    results+=("$desktop/floor $figures")
+}
+printf '%-20s %-4s %10s %10s %10s %10s\n' desktop run complete drawing peak_rss idle_cpu
 for run in $(seq "$RUNS"); do
     for desktop in "${desktops[@]}"; do
-        figures=$(measure_once "$desktop")
-        printf '%-14s %-4s %10s %10s %10s %10s\n' "$desktop" "$run" $figures
-        results+=("$desktop $figures")
+        measure_run "$desktop" "$run"
     done
 done
 
-# The median of one figure (a column of the results) of a desktop, and with FORMAT=range its
-# minimum and maximum too.
+# The median of one figure (a column of the results) of a desktop and its minimum and maximum;
+# with FORMAT=median the median alone, with FORMAT=fastest the minimum alone.
 summary() {
     local desktop=$1 column=$2
     printf '%s\n' "${results[@]}" | awk -v d="$desktop" -v c="$column" '$1 == d { print $c }' |
-        sort -g | awk -v range="${FORMAT:-range}" '{ v[NR] = $1 }
+        sort -g | awk -v format="${FORMAT:-range}" '{ v[NR] = $1 }
             END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
-                  if (range == "range") printf "%10.4g (%g-%g)", m, v[1], v[NR]; else print m }'
+                  if (format == "range") printf "%10.4g (%g-%g)", m, v[1], v[NR];
+                  else if (format == "fastest") print v[1]; else print m }'
 }
 printf 'median (min-max) over %s runs\n' "$RUNS"
 for desktop in "${desktops[@]}"; do
     if [ -n "${engines[$desktop]:-}" ]; then
-        printf '%-14s complete %s s\n' "$desktop" "$(summary "$desktop" 2)"
+        printf '%-20s complete %s s\n' "$desktop" "$(summary "$desktop" 2)"
         continue
     fi
-    printf '%-14s complete %s s   drawing %s s   peak_rss %s MiB   idle_cpu %s CPU s per s\n' \
-        "$desktop" "$(summary "$desktop" 2)" "$(summary "$desktop" 3)" "$(summary "$desktop" 4)" \
-        "$(summary "$desktop" 5)"
+    for name in "$desktop" "$desktop/floor"; do
+        [ "$name" = "$desktop" ] || [ "${programs[$desktop]:-}" = "$program" ] || continue
+        printf '%-20s complete %s s   drawing %s s   peak_rss %s MiB   idle_cpu %s CPU s per s\n' \
+            "$name" "$(summary "$name" 2)" "$(summary "$name" 3)" "$(summary "$name" 4)" \
+            "$(summary "$name" 5)"
+    done
 done
 
 # Whether the program or the desktop sets the pace, on each desktop of this build's own program:
-# the real program's drawing (its median above, first row seen to last) against a bare loop of
-# 720 presents in one process there, and the benchmark's own drawing loop against that floor.
-# The drawing may take at most MAX_PACE (default 1.5) times its floor: a program that waits
-# between its rows, or draws far more than it shows, fails here. A run that prints no figures (a
-# benchmark that failed, a counter renamed) fails.
-echo "the real drawing ÷ present floor, the benchmark's drawing ÷ floor, and the floor (720 presents, ms); the page ÷ its floor"
+# the program's fastest drawing against its floor program's fastest, the runs least disturbed by
+# the rest of the machine. The drawing may take at most MAX_PACE (default 1.5) times its floor: a
+# program that waits between its rows, or presents more than once a row, fails here. Both are
+# read back every 20 ms or so; on two cores the reader, the desktop and the program share them,
+# and one pair's ratio swung from 0.8 to 1.4 as they met, so a desktop over the bound is measured
+# again, two more pairs at most, and fails when the fastest of all its pairs is still over it.
+echo "the drawing ÷ its floor program's (fastest of each), the drawing and the floor (s); the page ÷ its floor"
 slow=0
 for desktop in "${desktops[@]}"; do
     [ "${programs[$desktop]:-}" = "$program" ] || continue
-    output=$("$measure" "$desktop" --run "$ROOT/build/release/bench/newton_window_bench" \
-        --benchmark_filter=BM_DrawingAgainstPresentFloor)
-    figures=$(sed -n "s|.*drawing/floor=\([0-9.]*\) floor_ms=\([0-9.]*k\{0,1\}\) .*|\1 \2|p" <<<"$output")
-    [ -n "$figures" ] || { echo "FAIL: no drawing/floor figures on $desktop:" >&2; echo "$output" >&2; exit 1; }
-    read -r bench floor <<<"$figures"
-    awk -v d="$desktop" -v drawing="$(FORMAT=median summary "$desktop" 3)" -v bench="$bench" \
-        -v floor="$floor" -v max="${MAX_PACE:-1.5}" 'BEGIN {
-            ms = (floor ~ /k$/) ? substr(floor, 1, length(floor) - 1) * 1000 : floor
-            pace = drawing * 1000 / ms
-            printf "%s %.3f %s %.0f\n", d, pace, bench, ms
-            if (pace > max) { printf "FAIL: the drawing on %s took %.3f times its floor (at most %s)\n", d, pace, max; exit 1 }
-        }' || slow=1
+    for pair in $(seq $((RUNS + 1)) $((RUNS + 3))); do
+        drawing=$(FORMAT=fastest summary "$desktop" 3)
+        floor=$(FORMAT=fastest summary "$desktop/floor" 3)
+        awk -v d="$desktop" -v drawing="$drawing" -v floor="$floor" -v max="${MAX_PACE:-1.5}" \
+            'BEGIN { pace = drawing / floor; printf "%s %.3f %s %s\n", d, pace, drawing, floor
+                     exit pace > max }' && break
+        [ "$pair" -le $((RUNS + 2)) ] || {
+            echo "FAIL: the drawing on $desktop took over ${MAX_PACE:-1.5} times its floor in every pair" >&2
+            slow=1
+            break
+        }
+        measure_run "$desktop" "$pair"
+    done
 done
 # The same for the page in each engine: the median of its complete picture above against the
 # floor page's 720 presents of an unchanged buffer, both timed from the navigation, with the

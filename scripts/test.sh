@@ -165,7 +165,7 @@ once_web() {
 
 # Benchmarks: once each with a minimal time so that they cannot rot, measure.sh on one desktop of
 # each kind (the figures of every desktop are its own runs, bench/README.md); of speed, only the
-# drawing's pace against the presents' floor on the same desktop is asserted.
+# drawing's pace against its floor program's on the same desktop is asserted.
 once_benchmarks() {
     # Google Benchmark 1.8 and later want a unit on the time, which 1.7 refuses.
     local min_time=0.01
