@@ -26,6 +26,9 @@
 #   NEWTON_REFRESH=1                            makes the cached base systems and testbeds anew
 #   NEWTON_MEASURE=N                            also runs bench/measure.sh N times in each, and
 #                                               shows what its SDL does with no window to be had
+#   NEWTON_RUN_FOLDERS=FOLDER                   where the runs unpack their testbeds, a folder
+#                                               of its own each (default /var/tmp; a test gives
+#                                               its runs one apart from any other clone's)
 # A base system and a testbed are keyed by what makes them (a testbed by its hooks, the run
 # command and its package lists) and by the week: a change to either makes a new one, and one
 # that no run has used for a day is removed. The makings and the testbeds run in namespaces of
@@ -36,6 +39,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "releases.sh makes testbeds: run it as root" >&2; exit 1; }
+RUN_FOLDERS=${NEWTON_RUN_FOLDERS:-/var/tmp}
 # Debian's archive and its security archive as this machine's apt sources name them (a local
 # mirror or a proxy of the contributor's own included); each release's sources are made from them.
 archive_of() {
@@ -355,7 +359,7 @@ cross_testbed() {
 # less than ten minutes ago (its run may not hold it yet).
 remove_dead_run_folders() {
     local dir process inside
-    for dir in /var/tmp/newton-fractal-*; do
+    for dir in "$RUN_FOLDERS"/newton-fractal-*; do
         [[ "${dir##*/}" =~ ^newton-fractal-[a-z]+\.[A-Za-z0-9]{6}$ ]] && [ -d "$dir" ] || continue
         [ -n "$(find "$dir" -maxdepth 0 -mmin +10)" ] && ! grep -q " $dir/" /proc/mounts || continue
         inside=
@@ -462,7 +466,7 @@ run_releases() {
         while [ ${#running[@]} -ge "$slots" ] && [ "$slots" -gt 1 ]; do
             finish_a_run || failed=1
         done
-        dir=$(mktemp -d "/var/tmp/newton-fractal-$suite.XXXXXX") || return 1
+        dir=$(mktemp -d "$RUN_FOLDERS/newton-fractal-$suite.XXXXXX") || return 1
         RUN_DIRS+=("$dir")
         if [ "$slots" -eq 1 ]; then
             test_release "$suite" "$scope" "$dir" || failed=1

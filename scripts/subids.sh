@@ -57,13 +57,19 @@ remove_subids() {
     fi
 }
 
-# Makes sure root has a range until release_subids, and holds it for this run.
+# Makes sure root has a range until release_subids, and holds it for this run. The hold is
+# made under the edit lock, so that no run that ends meanwhile finds it not yet held (and takes
+# it for a killed run's, and the range out).
 hold_subids() {
+    local edit
     mkdir -p "$SUBIDS_DIR"
+    exec {edit}>"$SUBIDS_DIR/edit.lock"
+    flock "$edit"
     SUBIDS_HOLDER=$(mktemp "$SUBIDS_DIR/run.XXXXXX")
     exec {SUBIDS_HOLD}<"$SUBIDS_HOLDER"
     flock -s "$SUBIDS_HOLD"
-    with_subids_locked add_subids
+    add_subids
+    exec {edit}>&-
 }
 
 # Lets go of this run's hold; the last run to let go takes out what runs added.

@@ -6,40 +6,86 @@
 # one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run,
 # while its base system is made and while its testbed is made; these last two, in a cache of
 # their own, must leave no half-made entry either. Needs root and the cached trixie base system
-# and testbed that scripts/releases.sh makes.
+# and testbed that scripts/releases.sh makes. Another clone's run may go on meanwhile: this
+# test's runs unpack their testbeds in a folder of their own, which is all that it looks at, and
+# it checks root's subordinate ids as they were only while no other run holds them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+source "$ROOT/scripts/subids.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-run_folders() { find /var/tmp -maxdepth 1 -name 'newton-fractal-trixie.*' | sort; }
+# Not a name that a run's folder has, so that no other run takes it for a killed run's.
+runs=$(mktemp -d /var/tmp/newton-fractal-failing-test.XXXXXX)
+export NEWTON_RUN_FOLDERS=$runs
+run_folders() { find "$runs" -maxdepth 1 -name 'newton-fractal-trixie.*' | sort; }
 
-before=$(run_folders)
-subids() { cat /etc/subuid /etc/subgid 2>/dev/null || true; }
-subids_before=$(subids)
+subids() { cat "${SUBIDS_FILES[@]}" 2>/dev/null || true; }
+# Whether a run holds root's subordinate ids: 0 if one does, 1 if none does, 2 (and a line) where
+# a hold is left that no run holds, a run's that did not let go. Under the edit lock, so that no
+# hold is half made.
+subids_held() {
+    local holder held=1
+    for holder in "$SUBIDS_DIR"/run.*; do
+        [ -e "$holder" ] || continue
+        if flock -n "$holder" true; then
+            echo "FAIL: a run left its hold on root's subordinate ids: $holder" >&2
+            return 2
+        fi
+        held=0
+    done
+    return "$held"
+}
+subids_now() {
+    local status=0
+    with_subids_locked subids_held || status=$?
+    [ "$status" -ne 2 ] || exit 1
+    return "$status"
+}
+# The files as found, where no run held them at the start (otherwise another run's range is in
+# them, and they are checked only for what runs added, once no run holds them).
+mkdir -p "$SUBIDS_DIR"
+subids_found='' found_known=''
+if ! subids_now; then
+    subids_found=$(subids)
+    found_known=1
+fi
 
 # Nothing of a run is left: no run folder, no mount, no process inside, no subordinate ids.
 expect_nothing_left() {
-    [ "$(run_folders)" = "$before" ] || fail "a run folder was left: $(run_folders)"
-    [ "$(subids)" = "$subids_before" ] || fail "root's subordinate ids were left: $(subids)"
-    # The testbed's mounts are private to its namespaces; one seen here reached the machine's own.
-    ! grep -q " /var/tmp/newton-fractal-trixie\." /proc/mounts ||
-        fail "still mounted: $(grep /var/tmp/newton-fractal-trixie /proc/mounts)"
     local process
+    [ -z "$(run_folders)" ] || fail "a run folder was left: $(run_folders)"
+    if ! subids_now; then
+        if [ -n "$found_known" ]; then
+            [ "$(subids)" = "$subids_found" ] || fail "root's subordinate ids were left: $(subids)"
+        else
+            [ ! -e "$SUBIDS_DIR/added" ] || fail "the range that runs added was left: $(subids)"
+        fi
+    fi
+    # The testbed's mounts are private to its namespaces; one seen here reached the machine's own.
+    ! grep -q " $runs/" /proc/mounts || fail "still mounted: $(grep " $runs/" /proc/mounts)"
     for process in /proc/[0-9]*; do
-        case "$(readlink "$process/root" 2>/dev/null)$(readlink "$process/cwd" 2>/dev/null)" in
-        */var/tmp/newton-fractal-trixie.*) fail "process ${process#/proc/} still runs in a testbed" ;;
+        case "$(readlink "$process/root" 2>/dev/null) $(readlink "$process/cwd" 2>/dev/null)" in
+        "$runs"/* | *" $runs"/*) fail "process ${process#/proc/} still runs in a testbed" ;;
         esac
     done
 }
 
 # Folders that killed runs left, an hour old: the next run removes the one that nothing holds,
 # and leaves the one that a run (here a process of this test's) holds.
-dead=$(mktemp -d /var/tmp/newton-fractal-trixie.XXXXXX)
-held=$(mktemp -d /var/tmp/newton-fractal-trixie.XXXXXX)
+dead=$(mktemp -d "$runs/newton-fractal-trixie.XXXXXX")
+held=$(mktemp -d "$runs/newton-fractal-trixie.XXXXXX")
 touch -d '1 hour ago' "$dead" "$held"
 (exec {lock}<"$held" && flock -n "$lock" && exec sleep 600) &
 holder=$!
-trap 'kill "$holder" 2>/dev/null || true; rm -rf "$dead" "$held"' EXIT
+run='' cache=''
+# Whatever way this test ends: a run that a failing check left goes with it, then its folders.
+clean_up() {
+    [ -z "$run" ] || { kill -TERM "$run" 2>/dev/null && wait "$run"; } || true
+    kill "$holder" 2>/dev/null || true
+    [ -z "$cache" ] || rm -rf --one-file-system "$cache"
+    rm -rf --one-file-system "$runs"
+}
+trap clean_up EXIT
 
 status=0
 missing=0000000000000000000000000000000000000000
@@ -95,9 +141,6 @@ interrupt_run() {
 # Interrupted while the run's build goes on in the testbed. Job control gives the run a process
 # group of its own with SIGINT not ignored, as a terminal's foreground job has.
 set -m
-run=
-# A run left by a failing check goes with this script.
-trap '[ -z "$run" ] || kill -TERM "$run" 2>/dev/null || true' EXIT
 for signal in INT TERM; do
     interrupt_run "$signal" "Building release" 2
     expect_nothing_left
@@ -108,7 +151,6 @@ done
 # downloading), then the testbed (mmdebstrap's hooks at work in it; the kept base system is
 # copied in, so that the run makes only the testbed).
 cache=$(mktemp -d /var/tmp/newton-fractal-cache-test.XXXXXX)
-trap '[ -z "$run" ] || kill -TERM "$run" 2>/dev/null || true; rm -rf --one-file-system "$cache"' EXIT
 base=$(ls -d -t "$CACHE"/releases/trixie-base-*/ | head -n 1)
 for case in "TERM:base:5" "INT:testbed:60"; do
     IFS=: read -r signal entry seconds <<<"$case"
