@@ -378,8 +378,9 @@ remove_dead_run_folders() {
 # after another in one testbed) of the clone SOURCE through autopkgtest, on a throwaway copy of
 # the testbed TARBALL in FOLDER made by its unshare virt server in a network namespace of its
 # own, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
-# downloads for that its own. The cache of what the scripts build outside the clone is shared
-# with other runs. Further autopkgtest options may follow.
+# downloads for that its own. Where a test depends on the binary package, autopkgtest builds it
+# from the clone there and installs it first. The cache of what the scripts build outside the
+# clone is shared with other runs. Further autopkgtest options may follow.
 autopkgtest_in() {
     local tarball=$1 source=$2 scope=$3 folder=$4 stage tests=()
     shift 4
@@ -391,7 +392,7 @@ autopkgtest_in() {
         tests=(--test-name "$scope")
     fi
     in_own_network autopkgtest --override-control "$source/tests/releases/control" "${tests[@]}" \
-        --apt-upgrade --no-built-binaries --output-dir "$folder/$scope" \
+        --apt-upgrade --output-dir "$folder/$scope" \
         --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
         unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
         --bind "$CACHE" /var/cache/newton-fractal

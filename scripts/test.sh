@@ -52,10 +52,13 @@ cd "$ROOT"
 
 # The tests leave the clone as they found it: whatever they write goes to build/ or the cache,
 # and the README's run command saves its picture. Ignored files count too (bytecode, a stray
-# build folder).
+# build folder). What was there before them (the package that autopkgtest built in the tree)
+# stays out of it.
+clone_state() { git -C "$ROOT" status --porcelain --ignored | sort; }
+clone_found=$(clone_state)
 clone_as_found() {
     local changed
-    changed=$(git -C "$ROOT" status --porcelain --ignored |
+    changed=$(comm -13 <(echo "$clone_found") <(clone_state) |
         grep -v -x -e '!! build/' -e '!! newton-fractal.png' || true)
     [ -z "$changed" ] || { echo "FAIL: the tests changed the clone:" >&2; echo "$changed" >&2; exit 1; }
     echo "The clone is as it was"
@@ -67,6 +70,12 @@ hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 
 rm -f build/release/*-seen-*.txt
 build_preset release
+# Where the testbed has the package that autopkgtest built from this clone, the real-window
+# tests run the program as it installs it, as users get it; this build's otherwise.
+if [ "$(dpkg-query -W -f='${Status}' newton-fractal 2>/dev/null)" = "install ok installed" ]; then
+    export NEWTON_PROGRAM=/usr/bin/newton-fractal
+    echo "The real-window tests run the installed $NEWTON_PROGRAM ($(package_version newton-fractal))"
+fi
 # Which SDL, video driver and renderer the real-window tests ran on, and the idle program's
 # processor time there; in a testbed, kept in its artifacts for the run's summary.
 show_seen() {
