@@ -380,7 +380,10 @@ remove_dead_run_folders() {
 # own, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
 # downloads for that its own. Where a test depends on the binary package, autopkgtest builds it
 # from the clone there and installs it first. The cache of what the scripts build outside the
-# clone is shared with other runs. Further autopkgtest options may follow.
+# clone is shared with other runs. Further autopkgtest options may follow. Its temporary files on
+# the machine are in FOLDER, so that they go with it however the run ends: a killed autopkgtest
+# leaves the FIFO of its log behind (the testbed's commands start with an environment of their
+# own, without TMPDIR).
 autopkgtest_in() {
     local tarball=$1 source=$2 scope=$3 folder=$4 stage tests=()
     shift 4
@@ -391,9 +394,9 @@ autopkgtest_in() {
     else
         tests=(--test-name "$scope")
     fi
-    in_own_network autopkgtest --override-control "$source/tests/releases/control" "${tests[@]}" \
-        --apt-upgrade --output-dir "$folder/$scope" \
-        --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
+    TMPDIR=$folder in_own_network autopkgtest \
+        --override-control "$source/tests/releases/control" "${tests[@]}" --apt-upgrade \
+        --output-dir "$folder/$scope" --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
         unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
         --bind "$CACHE" /var/cache/newton-fractal
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # A release run removes the run folders that killed runs left, but not one that a run holds.
 # A release run that ends early must end with a non-zero status and leave nothing mounted,
-# nothing running in its testbed, no run folder and root's subordinate ids as they were: one
-# whose step fails (the clone's checkout: the commit does not exist, so nothing is built), and
-# one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run,
-# while its base system is made and while its testbed is made; these last two, in a cache of
-# their own, must leave no half-made entry either. Needs root and the cached trixie base system
-# and testbed that scripts/releases.sh makes. Another clone's run may go on meanwhile: this
-# test's runs unpack their testbeds in a folder of their own, which is all that it looks at, and
-# it checks root's subordinate ids as they were only while no other run holds them.
+# nothing running in its testbed, no run folder, no temporary file and root's subordinate ids as
+# they were: one whose step fails (the clone's checkout: the commit does not exist, so nothing is
+# built), and one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its
+# tests run, while its base system is made and while its testbed is made; these last two, in a
+# cache of their own, must leave no half-made entry either. Needs root and the cached trixie
+# base system and testbed that scripts/releases.sh makes. Another clone's run may go on
+# meanwhile: this test's runs unpack their testbeds and keep their temporary files in a folder
+# of their own, which is all that it looks at, and it checks root's subordinate ids as they
+# were only while no other run holds them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 source "$ROOT/scripts/subids.sh"
@@ -18,6 +19,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 runs=$(mktemp -d /var/tmp/newton-fractal-failing-test.XXXXXX)
 export NEWTON_RUN_FOLDERS=$runs
 run_folders() { find "$runs" -maxdepth 1 -name 'newton-fractal-trixie.*' | sort; }
+# The runs' temporary folder (TMPDIR), which must be empty after each.
+temp=$runs/tmp
+mkdir "$temp"
 
 subids() { cat "${SUBIDS_FILES[@]}" 2>/dev/null || true; }
 # Whether a run holds root's subordinate ids: 0 if one does, 1 if none does, 2 (and a line) where
@@ -50,10 +54,12 @@ if ! subids_now; then
     found_known=1
 fi
 
-# Nothing of a run is left: no run folder, no mount, no process inside, no subordinate ids.
+# Nothing of a run is left: no run folder, no temporary file, no mount, no process inside, no
+# subordinate ids.
 expect_nothing_left() {
     local process
     [ -z "$(run_folders)" ] || fail "a run folder was left: $(run_folders)"
+    [ -z "$(ls -A "$temp")" ] || fail "temporary files were left: $(ls -A "$temp")"
     if ! subids_now; then
         if [ -n "$found_known" ]; then
             [ "$(subids)" = "$subids_found" ] || fail "root's subordinate ids were left: $(subids)"
@@ -89,8 +95,8 @@ trap clean_up EXIT
 
 status=0
 missing=0000000000000000000000000000000000000000
-output=$(env -u NEWTON_REFRESH NEWTON_COMMIT=$missing bash "$ROOT/scripts/releases.sh" trixie 2>&1) ||
-    status=$?
+output=$(env -u NEWTON_REFRESH NEWTON_COMMIT=$missing TMPDIR="$temp" \
+    bash "$ROOT/scripts/releases.sh" trixie 2>&1) || status=$?
 echo "$output"
 [ ! -e "$dead" ] || fail "the run left the folder that a killed run left: $dead"
 [ -d "$held" ] || fail "the run removed the folder that another run holds: $held"
@@ -116,7 +122,7 @@ interrupt_run() {
     # A test command started where SIGINT is ignored (nohup, a script's background job) passes
     # that on, and a bash that starts with it ignored cannot trap it: the run gets SIGINT's
     # default handling back, as a terminal's foreground job has it.
-    env --default-signal=INT -u NEWTON_REFRESH NEWTON_SCOPE=release "$@" \
+    env --default-signal=INT -u NEWTON_REFRESH NEWTON_SCOPE=release TMPDIR="$temp" "$@" \
         bash "$ROOT/scripts/releases.sh" trixie \
         >"$log" 2>&1 &
     run=$!
