@@ -100,7 +100,9 @@ suite_scopes() {
 # suites cannot be the testbed's: Debian 12's security archive (now its long-term support)
 # carries no s390x, and a library that both architectures install must have one version on both.
 suite_cross_testbeds() {
-    [ "${NEWTON_SCOPE:-release}" != all ] || [ "$1" != "$ONCE" ] || echo s390x
+    case "${NEWTON_SCOPE:-release}" in
+    all | testbeds) [ "$1" != "$ONCE" ] || echo s390x ;;
+    esac
 }
 
 # The architecture that SUITE's testbed has beside the machine's own (dpkg's multiarch), for

@@ -14,9 +14,9 @@
 #                                  one, arm64's package, the Windows build under Wine, the page
 #                                  in Chromium, Firefox and WebKit, and the benchmarks once, and
 #                                  in a cross testbed of its own big-endian s390x under
-#                                  qemu-user; then the testbeds' network must be their own, and a
-#                                  release run that fails or is interrupted must leave nothing
-#                                  behind
+#                                  qemu-user; beside them, the testbeds' network must be their
+#                                  own, and a release run that fails or is interrupted must leave
+#                                  nothing behind
 #   bash scripts/test.sh desktops  in each testbed the release build and its desktops only
 #   bash scripts/test.sh release   in each testbed the release build and its tests only (unit, SDL
 #                                  layer, X11, Wayland, install)
@@ -35,13 +35,48 @@ once) [ -n "${NEWTON_IN_ROOT:-}" ] || { echo "test.sh once runs in a testbed onl
     ;;
 esac
 
-# On the machine: the same command in each release's root.
+# On the machine: the same command in each release's testbed. With all, the tests of the runs
+# themselves (the testbeds' network, and a run that fails or is interrupted) go on beside the
+# releases' runs once the testbeds that they use are made, their output kept until they end so
+# that the lines do not mix.
 if [ -z "${NEWTON_IN_ROOT:-}" ]; then
     export NEWTON_SCOPE=$scope
-    as_root bash "$ROOT/scripts/releases.sh"
-    as_root bash "$ROOT/tests/releases/network_test.sh"
-    [ "$scope" != all ] || as_root bash "$ROOT/tests/releases/failing_run_test.sh"
-    exit 0
+    if [ "$scope" != all ]; then
+        as_root bash "$ROOT/scripts/releases.sh"
+        as_root bash "$ROOT/tests/releases/network_test.sh"
+        exit 0
+    fi
+    NEWTON_SCOPE=testbeds as_root bash "$ROOT/scripts/releases.sh"
+    checks_log=$(mktemp)
+    checks='' releases=''
+    # Ctrl-C or SIGTERM ends both, each with its own cleanup: each runs in a process group of its
+    # own (a background job would ignore Ctrl-C), which gets SIGTERM.
+    end_both() {
+        local group
+        for group in $checks $releases; do
+            kill -TERM -- "-$group" 2>/dev/null || true
+        done
+        wait
+        rm -f "$checks_log"
+    }
+    trap end_both EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    set -m
+    { as_root bash "$ROOT/tests/releases/network_test.sh" &&
+        as_root bash "$ROOT/tests/releases/failing_run_test.sh"; } >"$checks_log" 2>&1 &
+    checks=$!
+    NEWTON_REFRESH='' as_root bash "$ROOT/scripts/releases.sh" &
+    releases=$!
+    set +m
+    status=0
+    wait "$releases" || status=1
+    releases=''
+    echo "== The testbeds' network, and runs that fail or are interrupted:"
+    wait "$checks" || status=1
+    checks=''
+    cat "$checks_log"
+    exit "$status"
 fi
 
 # In a testbed, which releases.sh has provisioned with what the tests need. Every build here, the
