@@ -396,6 +396,13 @@ once_stages() {
         "${1:-$ROOT}/tests/releases/control"
 }
 
+# How many release runs scripts/releases.sh runs at once: one for every three of the machine's
+# cores, at least one.
+releases_at_once() {
+    local slots=$(($(nproc) / 3))
+    echo $((slots > 1 ? slots : 1))
+}
+
 # This machine's Debian release, by codename (forky is testing).
 release_codename() {
     (. /etc/os-release && echo "${VERSION_CODENAME:-}")

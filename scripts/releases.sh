@@ -16,9 +16,9 @@
 #                                               and testing
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
 #                                               all, Debian 12 runs the whole test command, its
-#                                               desktops and its stages that prove something
-#                                               once in two testbeds and s390x in a cross
-#                                               testbed, and the others the release build and
+#                                               desktops, its faults and its other stages that
+#                                               prove something once in three testbeds and
+#                                               s390x in a cross testbed, and the others the release build and
 #                                               desktops; with testbeds, only makes the testbeds
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
 #                                               with its uncommitted changes and its untracked
@@ -80,14 +80,16 @@ archive_has_suite() {
 }
 # The release whose root runs the stages that prove something once, not per release.
 ONCE=bookworm
+# The longest of those stages, which runs in a testbed of its own beside the others.
+APART_STAGE=faults
 
 # The scopes of test.sh that run on SUITE's testbed, each in a testbed of its own and the longest
-# first: with all, Debian 12's stages that prove something once (once) apart from its desktops,
-# and the other releases' desktops.
+# first: with all, Debian 12's stages that prove something once (once) apart from its desktops
+# and from the longest of them, and the other releases' desktops.
 suite_scopes() {
     local suite=$1 scope=${NEWTON_SCOPE:-release}
     if [ "$scope" = all ] && [ "$suite" = "$ONCE" ]; then
-        echo once desktops
+        echo once desktops "$APART_STAGE"
     elif [ "$scope" = all ]; then
         echo desktops
     else
@@ -376,8 +378,8 @@ remove_dead_run_folders() {
     done
 }
 
-# Runs the tests of SCOPE (a test of tests/releases/control, or once: each of its stages, one
-# after another in one testbed) of the clone SOURCE through autopkgtest, on a throwaway copy of
+# Runs the tests of SCOPE (a test of tests/releases/control, or once: each of its stages but
+# APART_STAGE, one after another in one testbed) of the clone SOURCE through autopkgtest, on a throwaway copy of
 # the testbed TARBALL in FOLDER made by its unshare virt server in a network namespace of its
 # own, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
 # downloads for that its own. Where a test depends on the binary package, autopkgtest builds it
@@ -391,7 +393,7 @@ autopkgtest_in() {
     shift 4
     if [ "$scope" = once ]; then
         for stage in $(once_stages "$source"); do
-            tests+=(--test-name "$stage")
+            [ "$stage" = "$APART_STAGE" ] || tests+=(--test-name "$stage")
         done
     else
         tests=(--test-name "$scope")
@@ -460,13 +462,14 @@ remove_run_folder() {
 }
 
 # Runs the runs of RUNS ("SUITE SCOPE" each, the longest first) as many at once as the machine
-# has four cores for, each in the background with its output kept in its folder and shown whole
+# has three cores for, each in the background with its output kept in its folder and shown whole
 # when it ends, so that their lines do not mix; where there are cores for one only, one after
 # another with their output as it comes. Each run still runs its desktops one at a time.
 run_releases() {
-    local slots=$(($(nproc) / 4)) run suite scope dir failed=0
+    local slots run suite scope dir failed=0
     local -A running=()
-    [ "$slots" -ge 1 ] && [ $# -gt 1 ] || slots=1
+    slots=$(releases_at_once)
+    [ $# -gt 1 ] || slots=1
     for run in "$@"; do
         read -r suite scope <<<"$run"
         while [ ${#running[@]} -ge "$slots" ] && [ "$slots" -gt 1 ]; do
@@ -582,6 +585,9 @@ remove_unused_entries "$CACHE/releases" 1
 # the apt lists that older scripts kept in the cache.
 remove_unused_entries "$CACHE" 14
 [ ! -d "$CACHE/apt" ] || remove_unused_entries "$CACHE/apt" 14
-echo "== SDL, and the idle program's processor time, on each release and desktop:"
-cat "$SUMMARY"
+# Where only the testbeds were made, only what failed.
+if [ "${NEWTON_SCOPE:-}" != testbeds ] || [ -s "$SUMMARY" ]; then
+    echo "== SDL, and the idle program's processor time, on each release and desktop:"
+    cat "$SUMMARY"
+fi
 exit "$failed"

@@ -14,9 +14,9 @@
 #                                  one, arm64's package, the Windows build under Wine, the page
 #                                  in Chromium, Firefox and WebKit, and the benchmarks once, and
 #                                  in a cross testbed of its own big-endian s390x under
-#                                  qemu-user; beside them, the testbeds' network must be their
-#                                  own, and a release run that fails or is interrupted must leave
-#                                  nothing behind
+#                                  qemu-user; then, beside them where the releases run at
+#                                  once, the testbeds' network must be their own, and a release
+#                                  run that fails or is interrupted must leave nothing behind
 #   bash scripts/test.sh desktops  in each testbed the release build and its desktops only
 #   bash scripts/test.sh release   in each testbed the release build and its tests only (unit, SDL
 #                                  layer, X11, Wayland, install)
@@ -35,15 +35,19 @@ once) [ -n "${NEWTON_IN_ROOT:-}" ] || { echo "test.sh once runs in a testbed onl
     ;;
 esac
 
-# On the machine: the same command in each release's testbed. With all, the tests of the runs
-# themselves (the testbeds' network, and a run that fails or is interrupted) go on beside the
-# releases' runs once the testbeds that they use are made, their output kept until they end so
-# that the lines do not mix.
+# On the machine: the same command in each release's testbed, then the tests of the runs
+# themselves (the testbeds' network; with all, a run that fails or is interrupted). Where the
+# releases run at once, those go on beside them once the testbeds that they use are made, their
+# output kept until they end so that the lines do not mix.
 if [ -z "${NEWTON_IN_ROOT:-}" ]; then
     export NEWTON_SCOPE=$scope
-    if [ "$scope" != all ]; then
-        as_root bash "$ROOT/scripts/releases.sh"
+    run_checks() {
         as_root bash "$ROOT/tests/releases/network_test.sh"
+        [ "$scope" != all ] || as_root bash "$ROOT/tests/releases/failing_run_test.sh"
+    }
+    if [ "$scope" != all ] || [ "$(releases_at_once)" -eq 1 ]; then
+        as_root bash "$ROOT/scripts/releases.sh"
+        run_checks
         exit 0
     fi
     NEWTON_SCOPE=testbeds as_root bash "$ROOT/scripts/releases.sh"
@@ -63,8 +67,7 @@ if [ -z "${NEWTON_IN_ROOT:-}" ]; then
     trap 'exit 130' INT
     trap 'exit 143' TERM
     set -m
-    { as_root bash "$ROOT/tests/releases/network_test.sh" &&
-        as_root bash "$ROOT/tests/releases/failing_run_test.sh"; } >"$checks_log" 2>&1 &
+    run_checks >"$checks_log" 2>&1 &
     checks=$!
     NEWTON_REFRESH='' as_root bash "$ROOT/scripts/releases.sh" &
     releases=$!
