@@ -80,16 +80,18 @@ archive_has_suite() {
 }
 # The release whose root runs the stages that prove something once, not per release.
 ONCE=bookworm
-# The longest of those stages, which runs in a testbed of its own beside the others.
-APART_STAGE=faults
+# The longest of those stages, which runs in a testbed of its own beside the others where the
+# releases run at once (one after another, it would only build the program once more).
+APART_STAGE=
+[ "$(releases_at_once)" -eq 1 ] || APART_STAGE=faults
 
 # The scopes of test.sh that run on SUITE's testbed, each in a testbed of its own and the longest
 # first: with all, Debian 12's stages that prove something once (once) apart from its desktops
-# and from the longest of them, and the other releases' desktops.
+# and from APART_STAGE, and the other releases' desktops.
 suite_scopes() {
     local suite=$1 scope=${NEWTON_SCOPE:-release}
     if [ "$scope" = all ] && [ "$suite" = "$ONCE" ]; then
-        echo once desktops "$APART_STAGE"
+        echo once desktops $APART_STAGE
     elif [ "$scope" = all ]; then
         echo desktops
     else
@@ -379,15 +381,15 @@ remove_dead_run_folders() {
 }
 
 # Runs the tests of SCOPE (a test of tests/releases/control, or once: each of its stages but
-# APART_STAGE, one after another in one testbed) of the clone SOURCE through autopkgtest, on a throwaway copy of
-# the testbed TARBALL in FOLDER made by its unshare virt server in a network namespace of its
-# own, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
-# downloads for that its own. Where a test depends on the binary package, autopkgtest builds it
-# from the clone there and installs it first. The cache of what the scripts build outside the
-# clone is shared with other runs. Further autopkgtest options may follow. Its temporary files on
-# the machine are in FOLDER, so that they go with it however the run ends: a killed autopkgtest
-# leaves the FIFO of its log behind (the testbed's commands start with an environment of their
-# own, without TMPDIR).
+# APART_STAGE, one after another in one testbed) of the clone SOURCE through autopkgtest, on a
+# throwaway copy of the testbed TARBALL in FOLDER made by its unshare virt server in a network
+# namespace of its own, brought up to date with the archive first (as sbuild and Debian's CI
+# do), with what it downloads for that its own. Where a test depends on the binary package,
+# autopkgtest builds it from the clone there and installs it first. The cache of what the
+# scripts build outside the clone is shared with other runs. Further autopkgtest options may
+# follow. Its temporary files on the machine are in FOLDER, so that they go with it however the
+# run ends: a killed autopkgtest leaves the FIFO of its log behind (the testbed's commands start
+# with an environment of their own, without TMPDIR).
 autopkgtest_in() {
     local tarball=$1 source=$2 scope=$3 folder=$4 stage tests=()
     shift 4
