@@ -5,8 +5,8 @@
 # they were: one whose step fails (the clone's checkout: the commit does not exist, so nothing is
 # built), and one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its
 # tests run, while its base system is made and while its testbed is made; these last two, in a
-# cache of their own, must leave no half-made entry either. Needs root and the cached trixie
-# base system and testbed that scripts/releases.sh makes. Another clone's run may go on
+# cache of their own, must leave no half-made entry either. Needs root; it makes the trixie base
+# system and testbed first where scripts/releases.sh has none cached. Another clone's run may go on
 # meanwhile: this test's runs unpack their testbeds and keep their temporary files in a folder
 # of their own, which is all that it looks at, and it checks root's subordinate ids as they
 # were only while no other run holds them.
@@ -75,6 +75,10 @@ expect_nothing_left() {
         esac
     done
 }
+
+# The trixie base system and testbed that the runs use, made first where none is cached for this
+# week (the week may have turned since the releases' runs made theirs).
+env -u NEWTON_REFRESH NEWTON_SCOPE=testbeds TMPDIR="$temp" bash "$ROOT/scripts/releases.sh" trixie
 
 # Folders that killed runs left, an hour old: the next run removes the one that nothing holds,
 # and leaves the one that a run (here a process of this test's) holds.
