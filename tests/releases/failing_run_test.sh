@@ -118,9 +118,9 @@ echo "ok: a failing release run ended with status $status and left nothing behin
 
 # Starts a release run of trixie with the settings given (VAR=VALUE...), waits until its log
 # shows a line that starts with LINE, then SECONDS more, and ends it with SIGNAL (INT to its
-# process group, as Ctrl-C does): it must fail and end within a minute, where a run that went on
-# would take minutes. Most of that time is the removal of the unpacked testbed, which takes
-# seconds on a quiet machine and may take tens of them beside other runs. Sets took, in ms.
+# process group, as Ctrl-C does): it must fail without going on to its end (the line of its
+# time), and end within two minutes. Most of that time is the removal of the unpacked testbed,
+# which takes seconds on a quiet machine and tens of them beside other runs. Sets took, in ms.
 interrupt_run() {
     local signal=$1 line=$2 seconds=$3 log status=0 sent
     shift 3
@@ -145,9 +145,11 @@ interrupt_run() {
     wait "$run" || status=$?
     run=
     took=$((($(date +%s%N) - sent) / 1000000))
+    ! grep -q "^== Debian trixie (release) took" "$log" ||
+        { cat "$log"; fail "the run went on to its end after SIG$signal"; }
     rm -f "$log"
     [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
-    [ "$took" -lt 60000 ] || fail "the run took $took ms to end after SIG$signal"
+    [ "$took" -lt 120000 ] || fail "the run took $took ms to end after SIG$signal"
 }
 
 # Interrupted while the run's build goes on in the testbed. Job control gives the run a process
