@@ -88,9 +88,18 @@ touch -d '1 hour ago' "$dead" "$held"
 (exec {lock}<"$held" && flock -n "$lock" && exec sleep 600) &
 holder=$!
 run='' cache=''
-# Whatever way this test ends: a run that a failing check left goes with it, then its folders.
+# Whatever way this test ends: a run that a failing check left goes with it (killed outright
+# after ten seconds, where it ignores SIGTERM too), then its folders.
 clean_up() {
-    [ -z "$run" ] || { kill -TERM "$run" 2>/dev/null && wait "$run"; } || true
+    if [ -n "$run" ]; then
+        kill -TERM "$run" 2>/dev/null || true
+        for _ in $(seq 100); do
+            kill -0 "$run" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$run" 2>/dev/null || true
+        wait "$run" 2>/dev/null || true
+    fi
     kill "$holder" 2>/dev/null || true
     [ -z "$cache" ] || rm -rf --one-file-system "$cache"
     rm -rf --one-file-system "$runs"
@@ -142,6 +151,14 @@ interrupt_run() {
     kill -0 "$run" 2>/dev/null || { cat "$log"; fail "the run ended before SIG$signal"; }
     sent=$(date +%s%N)
     if [ "$signal" = INT ]; then kill -INT -- "-$run"; else kill -TERM "$run"; fi
+    for _ in $(seq 1200); do
+        kill -0 "$run" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$run" 2>/dev/null; then
+        cat "$log"
+        fail "the run did not end within two minutes of SIG$signal"
+    fi
     wait "$run" || status=$?
     run=
     took=$((($(date +%s%N) - sent) / 1000000))
@@ -149,7 +166,6 @@ interrupt_run() {
         { cat "$log"; fail "the run went on to its end after SIG$signal"; }
     rm -f "$log"
     [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
-    [ "$took" -lt 120000 ] || fail "the run took $took ms to end after SIG$signal"
 }
 
 # Interrupted while the run's build goes on in the testbed. Job control gives the run a process
