@@ -133,7 +133,8 @@ echo "ok: a failing release run ended with status $status and left nothing behin
 interrupt_run() {
     local signal=$1 line=$2 seconds=$3 log status=0 sent
     shift 3
-    log=$(mktemp)
+    # In this test's folder, which goes however the test ends.
+    log=$(mktemp "$runs/log.XXXXXX")
     # A test command started where SIGINT is ignored (nohup, a script's background job) passes
     # that on, and a bash that starts with it ignored cannot trap it: the run gets SIGINT's
     # default handling back, as a terminal's foreground job has it.
