@@ -18,8 +18,9 @@
 #                                               all, Debian 12 runs the whole test command, its
 #                                               desktops, its faults and its other stages that
 #                                               prove something once in three testbeds and
-#                                               s390x in a cross testbed, and the others the release build and
-#                                               desktops; with testbeds, only makes the testbeds
+#                                               s390x in a cross testbed, and the others the
+#                                               release build and desktops; with testbeds,
+#                                               only makes the testbeds
 #   NEWTON_COMMIT=REV                           runs commit REV instead of the work tree (HEAD
 #                                               with its uncommitted changes and its untracked
 #                                               files that git does not ignore)

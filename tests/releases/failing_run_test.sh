@@ -88,16 +88,21 @@ touch -d '1 hour ago' "$dead" "$held"
 (exec {lock}<"$held" && flock -n "$lock" && exec sleep 600) &
 holder=$!
 run='' cache=''
+# Whether the process PID is gone within TENTHS tenths of a second.
+gone_within() {
+    local pid=$1 tenths=$2
+    for _ in $(seq "$tenths"); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    ! kill -0 "$pid" 2>/dev/null
+}
 # Whatever way this test ends: a run that a failing check left goes with it (killed outright
 # after ten seconds, where it ignores SIGTERM too), then its folders.
 clean_up() {
     if [ -n "$run" ]; then
         kill -TERM "$run" 2>/dev/null || true
-        for _ in $(seq 100); do
-            kill -0 "$run" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$run" 2>/dev/null || true
+        gone_within "$run" 100 || kill -KILL "$run" 2>/dev/null || true
         wait "$run" 2>/dev/null || true
     fi
     kill "$holder" 2>/dev/null || true
@@ -152,11 +157,7 @@ interrupt_run() {
     kill -0 "$run" 2>/dev/null || { cat "$log"; fail "the run ended before SIG$signal"; }
     sent=$(date +%s%N)
     if [ "$signal" = INT ]; then kill -INT -- "-$run"; else kill -TERM "$run"; fi
-    for _ in $(seq 1200); do
-        kill -0 "$run" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$run" 2>/dev/null; then
+    if ! gone_within "$run" 1200; then
         cat "$log"
         fail "the run did not end within two minutes of SIG$signal"
     fi
