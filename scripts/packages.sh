@@ -26,10 +26,11 @@ DESKTOP_PACKAGES=(mutter gnome-shell kwin-x11 kwin-wayland kwin-common kwin-styl
 LABWC_PACKAGES=(labwc wtype wlrctl wlr-randr x11-xserver-utils)
 # Other architectures (scripts/cross.sh, cross_packages): qemu-user and Debian's cross-compiler,
 # and what a cross-build links and runs with, installed for that architecture beside the
-# machine's own (dpkg's multiarch): SDL's headers and library, GoogleTest and the C++ runtime;
+# machine's own (dpkg's multiarch): SDL's headers and library, GoogleTest, libpng (the fast
+# suite's picture) and the C++ runtime;
 # for arm64, whose program runs on desktops, also Mesa's OpenGL and EGL, which SDL loads.
 CROSS_PACKAGES=(cmake make dpkg-dev qemu-user)
-TARGET_PACKAGES=(libsdl2-dev libgtest-dev libstdc++6)
+TARGET_PACKAGES=(libsdl2-dev libgtest-dev libpng-dev libstdc++6)
 TARGET_WINDOW_PACKAGES=(libgl1 libglx-mesa0 libegl1 libegl-mesa0 libgl1-mesa-dri)
 # Windows: MinGW, and Wine to run what it builds (scripts/windows.sh).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)

@@ -1,11 +1,29 @@
 #include "sdl/CScreen.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "sdl/CSDL.h"
 
 CScreen screen;
+
+namespace {
+
+// Whether a width x height buffer can be held: its pixel count and byte count fit size_t (on a
+// 32-bit machine they would wrap to a small allocation that seems to succeed), and a row's bytes
+// fit the int pitch that SDL takes.
+bool BufferFits(int width, int height) {
+    if (width < 0 || height < 0) {
+        return false;
+    }
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    return w <= INT_MAX / sizeof(CColor) && (h == 0 || w <= SIZE_MAX / sizeof(CColor) / h);
+}
+
+}  // namespace
 
 void CScreen::Create(const char* title, int width, int height) {
     sdl.Init(SDL_INIT_VIDEO);
@@ -23,8 +41,8 @@ void CScreen::Create(const char* title, int width, int height) {
 
 void CScreen::CreateBuffer() {
     texture = sdl.CreateTexture(renderer, kPixelFormat, SDL_TEXTUREACCESS_STATIC, width, height);
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    pixels = new (std::nothrow) CColor[count];
+    const size_t count = PixelCount();
+    pixels = BufferFits(width, height) ? new (std::nothrow) CColor[count] : nullptr;
     // An uncaught bad_alloc would end the run without a word; say it like any other failure.
     if (pixels == nullptr) {
         sdl.Fail("CScreen::CreateBuffer", "Out of memory");
@@ -35,8 +53,8 @@ void CScreen::CreateBuffer() {
 
 void CScreen::Clear(CColor color) {
     if (pixels != nullptr) {
-        const int count = width * height;
-        for (int i = 0; i < count; i++) {
+        const size_t count = PixelCount();
+        for (size_t i = 0; i < count; i++) {
             pixels[i] = color;
         }
         return;

@@ -29,6 +29,8 @@ class CScreen {
     void Present();
     void Destroy();
 
+    // The buffer's size in pixels; CreateBuffer refuses a size whose count does not fit.
+    size_t PixelCount() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
     // No bounds check: 0 <= x < width, 0 <= y < height and a buffer are the caller's duty.
     int Index(int x, int y) const { return y * width + x; }
     void SetPixel(int x, int y, CColor color) { pixels[Index(x, y)] = color; }

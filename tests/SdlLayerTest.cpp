@@ -310,20 +310,45 @@ INSTANTIATE_TEST_SUITE_P(
                                "CSDL::RenderCopy"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
-// A buffer that cannot be allocated ends the run like a failing SDL call, not with an uncaught
-// exception: 2^20 x 2^20 pixels are 4 TiB.
-TEST_F(SdlLayer, BufferThatCannotBeAllocatedIsReportedLikeAFailedCall) {
+// A buffer that cannot be allocated, or whose size does not fit the machine's sizes, ends the run
+// like a failing SDL call, not with an uncaught exception or a buffer smaller than the screen.
+struct HugeCase {
+    const char* name;
+    int width;
+    int height;
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os) {
+    *os << c.width << " x " << c.height;
+}
+
+class HugeBuffer : public SdlLayer, public ::testing::WithParamInterface<HugeCase> {};
+
+TEST_P(HugeBuffer, IsReportedLikeAFailedCall) {
+    const HugeCase& c = GetParam();
     const ForkResult run = ForkRun([&] {
-        s.Create("test", 1 << 20, 1 << 20);
+        s.Create("test", c.width, c.height);
         s.CreateBuffer();
     });
     EXPECT_FALSE(run.returned);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "Error in CScreen::CreateBuffer : Out of memory\n");
     ASSERT_FALSE(run.calls.empty());
-    EXPECT_EQ(run.calls.back(),
-              "SDL_CreateTexture(renderer, " + fake::kTextureFormat + ", 0, 1048576, 1048576)");
+    EXPECT_EQ(run.calls.back(), "SDL_CreateTexture(renderer, " + fake::kTextureFormat + ", 0, " +
+                                    std::to_string(c.width) + ", " + std::to_string(c.height) +
+                                    ")");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, HugeBuffer,
+    ::testing::Values(
+        // 4 TiB; on 32 bits the pixel count wraps to 0.
+        HugeCase{"PixelCountWrapsToZero", 1 << 20, 1 << 20},
+        // 4 TiB; on 32 bits the pixel count wraps to 2^20, a buffer that would be allocated.
+        HugeCase{"PixelCountWrapsToSmall", (1 << 20) + 1, 1 << 20},
+        // A row of 2^31 bytes overflows SDL's int pitch; on 32 bits the byte count wraps to 0.
+        HugeCase{"RowBytesOverflowThePitch", 1 << 29, 2}),
+    [](const ::testing::TestParamInfo<HugeCase>& info) { return std::string(info.param.name); });
 
 // The fork helper itself must tell a return from an exit, or the table above proves nothing.
 TEST(ForkRunHelper, TellsReturnFromExit) {
