@@ -107,7 +107,13 @@ TEST_P(X11Input, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
         if (i % 4 == 0)
             x.SendKey(X11().ProgramWindow());
     }
-    CloseAndExpectCleanEnd();
+    // A program that takes one event a 16 ms turn is still taking them 24 s on (1,800 events),
+    // far past kEndTimeout. One that takes them all ended 0.04 s after the request on an idle
+    // machine and 0.06 to 0.08 s beside 30 busy loops on 15 cores, but 1.13 s once beside the
+    // test command's five runs at once (their unpacking and builds): the flood's own budget has
+    // the margin that figure needs, and still lies well below the fault's.
+    constexpr double kFloodBudget = 3;
+    CloseAndExpectCleanEnd(kFloodBudget);
 }
 
 INSTANTIATE_TEST_SUITE_P(On, X11Input, ::testing::ValuesIn(DesktopsThatCan("x11")), DesktopName);

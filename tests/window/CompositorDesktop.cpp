@@ -18,6 +18,8 @@ namespace {
 constexpr double kStartSeconds = 60;
 // The longest a desktop service may take to answer the helper (a screenshot: 1-2 s).
 constexpr double kAnswerSeconds = 30;
+// The longest a desktop may leave a window that it shows out of its list.
+constexpr double kListSeconds = 30;
 
 // The arguments of the process called name in process group, or none.
 std::vector<std::string> ArgumentsOf(const std::string& name, pid_t group) {
@@ -180,7 +182,7 @@ bool CCompositorDesktop::ReadTitleBar(std::string& title, CImage& bar) {
                     for (int x = 0; x < window.width; x++)
                         bar.rgb.push_back(framed.At(left + x, y));
                 }
-                title = ListedTitle();
+                title = ListedTitleWithin(kListSeconds);
                 return true;
             }
         }

@@ -29,6 +29,16 @@ bool CDesktop::WaitComplete(CImage& image, double timeoutSeconds) {
     return ::WaitComplete([this](CImage& read) { return Read(read); }, image, timeoutSeconds);
 }
 
+std::string CDesktop::ListedTitleWithin(double timeoutSeconds) {
+    const double end = Seconds() + timeoutSeconds;
+    std::string title = ListedTitle();
+    while (title.empty() && Seconds() < end) {
+        Pause();
+        title = ListedTitle();
+    }
+    return title;
+}
+
 CProcess::Env ProgramEnvironment(Through through, const SDisplays& displays, bool bothDisplays) {
     const auto value = [](const std::string& text) {
         return text.empty() ? std::nullopt : std::optional<std::string>(text);

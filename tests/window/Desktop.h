@@ -104,6 +104,12 @@ class CDesktop {
     // The title that the desktop lists for the program's window (in its window list or search),
     // or "" where it lists none.
     virtual std::string ListedTitle() { return ""; }
+    // The listed title, asked again until the desktop lists one, for up to timeoutSeconds: a
+    // desktop may drop the window from its list for a moment (SDL maps a new X window as it
+    // makes its renderer, and KWin listed neither for up to 0.3 s under load), or be too slow to
+    // answer one question. "" when it listed none all that time; a title listed is never waited
+    // past, so that another title fails at once.
+    std::string ListedTitleWithin(double timeoutSeconds);
     // The size of the program's window (its own pixels, no frame) as the desktop tells it; false
     // where it cannot tell.
     virtual bool WindowSize(int&, int&) { return false; }

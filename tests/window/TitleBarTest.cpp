@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(On, Framed, ::testing::ValuesIn(DesktopsThatCan("title"
 using Listed = ProgramOnDesktop;
 
 TEST_P(Listed, WithItsTitle) {
-    EXPECT_EQ(desktop->ListedTitle(), "Newton fractal");
+    EXPECT_EQ(desktop->ListedTitleWithin(Scaled(kShowTimeout)), "Newton fractal");
     CloseAndExpectCleanEnd();
 }
 

@@ -19,7 +19,7 @@ constexpr double kLook = 0.5;
 using Unread = ProgramOnDesktop;
 
 TEST_P(Unread, IsListedWithItsTitleAndCloseWhileDrawingEndsTheRun) {
-    EXPECT_EQ(desktop->ListedTitle(), "Newton fractal");
+    EXPECT_EQ(desktop->ListedTitleWithin(Scaled(kShowTimeout)), "Newton fractal");
     // Two halves of a second: the program's start-up alone may fill the first.
     for (int half = 0; half < 2; half++)
         EXPECT_GT(CpuPerSecond(program, kLook), kBusy)
