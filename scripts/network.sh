@@ -4,13 +4,17 @@
 # Runs COMMAND in a network namespace of its own, which reaches the archive through slirp4netns's
 # user-mode network, with the machine's loopback shut out: the X servers of testbeds that run at
 # once (this run's releases, another clone's run) then never meet through the abstract sockets
-# of the machine's namespace. Waits for COMMAND in the background, so that a signal's trap runs
-# at once.
+# of the machine's namespace. It also runs in a PID namespace of its own, whose first process is
+# killed with the unshare that made it (--kill-child): the kernel then ends every process in it,
+# also one forked after a kill's look at the process tree, so that nothing of the command goes
+# on writing once it is killed. Waits for COMMAND in the background, so that a signal's trap
+# runs at once.
 in_own_network() {
     local own pid network tries log status=0
     own=$(readlink /proc/self/ns/net)
-    unshare --net bash -c 'for tries in $(seq 100); do
-            grep -Eq "^tap0\s+00000000" /proc/net/route && exec "$@"
+    # bash stays the namespace's first process, which reaps what is left to it.
+    unshare --net --pid --fork --kill-child bash -c 'for tries in $(seq 100); do
+            if grep -Eq "^tap0\s+00000000" /proc/net/route; then "$@"; exit; fi
             sleep 0.1
         done
         echo "FAIL: the network namespace got no route to the archive" >&2

@@ -520,26 +520,43 @@ descendants() {
                   for (p in mine) if (p != top) print p }'
 }
 
+# Those of the processes PIDS that still run: a zombie has ended, whoever reaps it.
+still_running() {
+    local pid state
+    for pid in "$@"; do
+        state=$(sed -E 's/^.*\) (.).*/\1/' "/proc/$pid/stat" 2>/dev/null) || continue
+        [ "$state" = Z ] || echo "$pid"
+    done
+}
+
 # Whatever way the run ends: every process it started ends (autopkgtest, its testbed's and the
 # makings' namespaces with everything in them), and nothing half-made stays behind, in the run's
 # folder or the cache; the subordinate ids go if no other run needs them.
 end_run() {
     # Every step is taken, whatever one before it met.
     set +e
-    local pids tries
+    local pids tries left=
     pids=$(descendants)
     if [ -n "$pids" ]; then
         kill -KILL $pids 2>/dev/null || true
         wait 2>/dev/null || true
-        for tries in $(seq 50); do
-            kill -0 $pids 2>/dev/null || break
+        # A testbed's namespace ends only once every process in it has (an unpacking, a dpkg
+        # run); a folder is removed only then, never while something still writes there.
+        for tries in $(seq 600); do
+            left=$(still_running $pids)
+            [ -n "$left" ] || break
             sleep 0.1
         done
     fi
     local dir
-    for dir in "${RUN_DIRS[@]}"; do
-        remove_run_folder "$dir"
-    done
+    if [ -n "$left" ]; then
+        echo "processes $left did not end within a minute of the kill: their folders are left:" \
+            "${RUN_DIRS[*]}" >&2
+    else
+        for dir in "${RUN_DIRS[@]}"; do
+            remove_run_folder "$dir"
+        done
+    fi
     release_subids
     remove_orphans "$CACHE/releases"
     remove_orphans "$CACHE"

@@ -4,8 +4,9 @@
 # nothing running in its testbed, no run folder, no temporary file and root's subordinate ids as
 # they were: one whose step fails (the clone's checkout: the commit does not exist, so nothing is
 # built), and one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its
-# tests run, while its base system is made and while its testbed is made; these last two, in a
-# cache of their own, must leave no half-made entry either. Needs root; it makes the trixie base
+# tests run, while its base system is made and while its testbed is made (these last two, in a
+# cache of their own, must leave no half-made entry either), and, where the machine runs the
+# releases at once, a run of all three interrupted by Ctrl-C while they unpack and build. Needs root; it makes the trixie base
 # system and testbed first where scripts/releases.sh has none cached. Another clone's run may go on
 # meanwhile: this test's runs unpack their testbeds and keep their temporary files in a folder
 # of their own, which is all that it looks at, and it checks root's subordinate ids as they
@@ -18,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Not a name that a run's folder has, so that no other run takes it for a killed run's.
 runs=$(mktemp -d /var/tmp/newton-fractal-failing-test.XXXXXX)
 export NEWTON_RUN_FOLDERS=$runs
-run_folders() { find "$runs" -maxdepth 1 -name 'newton-fractal-trixie.*' | sort; }
+run_folders() { find "$runs" -maxdepth 1 -name 'newton-fractal-*.*' | sort; }
 # The runs' temporary folder (TMPDIR), which must be empty after each.
 temp=$runs/tmp
 mkdir "$temp"
@@ -76,9 +77,13 @@ expect_nothing_left() {
     done
 }
 
-# The trixie base system and testbed that the runs use, made first where none is cached for this
-# week (the week may have turned since the releases' runs made theirs).
-env -u NEWTON_REFRESH NEWTON_SCOPE=testbeds TMPDIR="$temp" bash "$ROOT/scripts/releases.sh" trixie
+# The base systems and testbeds that the runs use, made first where none is cached for this week
+# (the week may have turned since the releases' runs made theirs): trixie's, and where the
+# releases run at once, all three.
+at_once=(bookworm trixie testing)
+[ "$(releases_at_once)" -gt 1 ] || at_once=()
+env -u NEWTON_REFRESH NEWTON_SCOPE=testbeds TMPDIR="$temp" bash "$ROOT/scripts/releases.sh" \
+    trixie "${at_once[@]}"
 
 # Folders that killed runs left, an hour old: the next run removes the one that nothing holds,
 # and leaves the one that a run (here a process of this test's) holds.
@@ -130,10 +135,10 @@ grep -q "no commit $missing in the clone for the run" <<<"$output" ||
 expect_nothing_left
 echo "ok: a failing release run ended with status $status and left nothing behind"
 
-# Starts a release run of trixie with the settings given (VAR=VALUE...), waits until its log
-# shows a line that starts with LINE, then SECONDS more, and ends it with SIGNAL (INT to its
-# process group, as Ctrl-C does): it must fail without going on to its end (the line of its
-# time), and end within two minutes. Most of that time is the removal of the unpacked testbed,
+# Starts a release run of SUITES (trixie by default) with the settings given (VAR=VALUE...), waits
+# until its log shows a line that starts with LINE, then SECONDS more, and ends it with SIGNAL
+# (INT to its process group, as Ctrl-C does): it must fail without going on to its end (the line
+# of a release's time), and end within two minutes. Most of that time is the removal of the unpacked testbed,
 # which takes seconds on a quiet machine and tens of them beside other runs. Sets took, in ms.
 interrupt_run() {
     local signal=$1 line=$2 seconds=$3 log status=0 sent
@@ -144,7 +149,7 @@ interrupt_run() {
     # that on, and a bash that starts with it ignored cannot trap it: the run gets SIGINT's
     # default handling back, as a terminal's foreground job has it.
     env --default-signal=INT -u NEWTON_REFRESH NEWTON_SCOPE=release TMPDIR="$temp" "$@" \
-        bash "$ROOT/scripts/releases.sh" trixie \
+        bash "$ROOT/scripts/releases.sh" ${suites:-trixie} \
         >"$log" 2>&1 &
     run=$!
     # For up to ten minutes: its testbed may still be made.
@@ -164,7 +169,7 @@ interrupt_run() {
     wait "$run" || status=$?
     run=
     took=$((($(date +%s%N) - sent) / 1000000))
-    ! grep -q "^== Debian trixie (release) took" "$log" ||
+    ! grep -q "^== Debian .* (release) took" "$log" ||
         { cat "$log"; fail "the run went on to its end after SIG$signal"; }
     rm -f "$log"
     [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
@@ -202,3 +207,11 @@ for case in "TERM:base:5" "INT:testbed:60"; do
     [ -z "$half" ] || fail "a half-made entry was left: $half"
     echo "ok: SIG$signal while the $entry was made ended the run in $took ms, nothing left"
 done
+
+# Interrupted while the three releases run at once, the last one started a few seconds before:
+# their testbeds unpacking, a build going on.
+if [ ${#at_once[@]} -gt 0 ]; then
+    suites="${at_once[*]}" interrupt_run INT "Testing Debian testing (release) in the background" 20
+    expect_nothing_left
+    echo "ok: SIGINT while the releases ran at once ended the run in $took ms, nothing left"
+fi

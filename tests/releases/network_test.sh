@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The testbeds' network (in_own_network): the command runs in a network namespace other than the
 # machine's, with its own loopback up and a default route out through slirp4netns, by which it
-# fetches the Release file of this machine's first apt source; its status comes back; and the
+# fetches the Release file of this machine's first apt source; its status comes back; the
 # machine's own interfaces and routes are as they were, after a command that passes and one that
-# fails. Needs root and slirp4netns, on the machine.
+# fails; and a process that the command left to run on its own ends when the command is killed
+# (a run's cleanup kills it so). Needs root and slirp4netns, on the machine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 source "$ROOT/scripts/network.sh"
@@ -46,3 +47,22 @@ for case in "exit 3:3" "true:0"; do
     [ "$(machine_network)" = "$before" ] || fail "the machine's network changed: $(machine_network)"
 done
 echo "ok: the command's status came back, and the machine's network stayed as it was"
+
+# A process that the command started and left (its parent gone, as a killed parent's children
+# are) ends when the command is killed: none of it can go on writing in a removed testbed.
+marker=$((RANDOM * 32768 + RANDOM)).5
+orphan() { pgrep -f -x "sleep $marker"; }
+in_own_network bash -c "(setsid sleep $marker &); exec sleep 600" &
+command=$!
+for _ in $(seq 100); do orphan >/dev/null && break; sleep 0.1; done
+orphan >/dev/null || fail "the command's process did not start"
+# The command's first process (the unshare that made the namespaces), as a run's cleanup kills
+# it among its descendants.
+kill -KILL $(pgrep -P "$command")
+for _ in $(seq 100); do orphan >/dev/null || break; sleep 0.1; done
+if orphan >/dev/null; then
+    pkill -KILL -f -x "sleep (600|$marker)"
+    fail "a process that the command left ran on after the command was killed"
+fi
+wait "$command" 2>/dev/null || true
+echo "ok: a process that the command left ended when the command was killed"
