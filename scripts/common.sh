@@ -75,9 +75,13 @@ need_packages() {
     echo "  sudo apt-get remove --autoremove ${missing[*]}"
 }
 
+# What every build of the scripts runs under: a lower priority than the tests'.
+BUILD_NICE="nice -n 10"
+
 # Configures and builds one preset: build_preset PRESET [CMAKE_OPTION...] [-- TARGET...]. Warnings
 # are errors where NEWTON_WERROR=ON (the test command's builds); a user's build never stops on a
-# new compiler's new warning. The build log shows only on failure.
+# new compiler's new warning. The build log shows only on failure. Builds run niced (BUILD_NICE),
+# so that real-window tests beside them, whose desktops must answer in time, come first.
 build_preset() {
     local preset=$1 options=() targets=()
     shift
@@ -90,7 +94,7 @@ build_preset() {
     mkdir -p "$ROOT/build"
     echo "Building $preset"
     if ! (cd "$ROOT" && cmake --preset "$preset" -DNEWTON_WERROR="${NEWTON_WERROR:-OFF}" \
-        "${options[@]}" && cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}") \
+        "${options[@]}" && $BUILD_NICE cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}") \
         >"$log" 2>&1; then
         cat "$log" >&2
         return 1
@@ -289,7 +293,7 @@ cross_install() {
     build=$(mktemp -d)
     cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
+        $BUILD_NICE cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 &&
         cmake --install "$build" >>"$build.log" 2>&1 || {
         cat "$build.log" >&2
         rm -rf "$build" "$build.log"

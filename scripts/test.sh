@@ -179,7 +179,7 @@ once_subproject() {
     echo "Building tests/subproject"
     local subproject=build/subproject
     cmake -S tests/subproject -B "$subproject" -DNEWTON_WERROR=ON >"$subproject.log" 2>&1 &&
-        cmake --build "$subproject" -j "$(nproc)" >>"$subproject.log" 2>&1 ||
+        $BUILD_NICE cmake --build "$subproject" -j "$(nproc)" >>"$subproject.log" 2>&1 ||
         { cat "$subproject.log" >&2; return 1; }
     run_ctest --test-dir "$subproject"
 }

@@ -83,7 +83,7 @@ for row in "${faults[@]}"; do
     patch=$ROOT/tests/faults/$fault.patch
     (cd "$copy" && git apply "$patch") ||
         { echo "FAIL: $fault no longer applies to the code: mend $patch"; failed=1; continue; }
-    cmake --build "$copy/build" --target newton-fractal -j "$(nproc)" >"$copy/build.log" 2>&1 ||
+    $BUILD_NICE cmake --build "$copy/build" --target newton-fractal -j "$(nproc)" >"$copy/build.log" 2>&1 ||
         { cat "$copy/build.log" >&2; echo "FAIL: $fault does not build"; failed=1; }
     for desktop in $desktops; do
         log=$copy/$fault-$desktop.log

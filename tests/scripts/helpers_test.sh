@@ -100,11 +100,11 @@ message=$(install_fails=1 need_packages missing 2>&1) && fail "a failed install 
 unset -f dpkg-query as_root
 
 # A user's build does not stop on a warning; the test command's does (NEWTON_WERROR=ON). The
-# targets after -- are built, not configured.
+# targets after -- are built, not configured. cmake is a function here, which nice cannot run.
 cmake() { echo "$*" >>"$tmp/cmake"; }
 for werror in "" ON; do
     : >"$tmp/cmake"
-    (ROOT=$tmp NEWTON_WERROR=$werror build_preset some -DX=1 -- a b >/dev/null)
+    (ROOT=$tmp NEWTON_WERROR=$werror BUILD_NICE= build_preset some -DX=1 -- a b >/dev/null)
     expected="--preset some -DNEWTON_WERROR=${werror:-OFF} -DX=1
 --build --preset some -j $(nproc) --target a b"
     [ "$(cat "$tmp/cmake")" = "$expected" ] ||
