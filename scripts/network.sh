@@ -7,13 +7,13 @@
 # of the machine's namespace. It also runs in a PID namespace of its own, whose first process is
 # killed with the unshare that made it (--kill-child): the kernel then ends every process in it,
 # also one forked after a kill's look at the process tree, so that nothing of the command goes
-# on writing once it is killed. Waits for COMMAND in the background, so that a signal's trap
+# on writing once it is killed; its /proc is that namespace's. Waits for COMMAND in the background, so that a signal's trap
 # runs at once.
 in_own_network() {
     local own pid network tries log status=0
     own=$(readlink /proc/self/ns/net)
     # bash stays the namespace's first process, which reaps what is left to it.
-    unshare --net --pid --fork --kill-child bash -c 'for tries in $(seq 100); do
+    unshare --net --pid --fork --kill-child --mount-proc bash -c 'for tries in $(seq 100); do
             if grep -Eq "^tap0\s+00000000" /proc/net/route; then "$@"; exit; fi
             sleep 0.1
         done
