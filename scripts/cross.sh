@@ -13,16 +13,21 @@
 #   bash scripts/cross.sh arm64 package  then build/arm64/newton-fractal_<version>_arm64.deb,
 #                                        cross-built the Debian way (dpkg-buildpackage -aarm64),
 #                                        checked by lintian
+#   bash scripts/cross.sh --untested ARCH [STEP...]
+#                                        the same without the unit and SDL-layer tests, which
+#                                        another run of the test command runs for ARCH
 # A library that both architectures install must have the same version on both: where the
 # archive's architectures are out of step, apt refuses the other architecture's packages, and
 # this fails with apt's words until the archive catches up.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+untested=
+[ "${1:-}" != --untested ] || { untested=1; shift; }
 arch=${1:-}
 shift || true
 triplet=$(cross_triplet "$arch" 2>/dev/null) || {
-    echo "usage: bash scripts/cross.sh s390x|arm64 [window] [package]" >&2
+    echo "usage: bash scripts/cross.sh [--untested] s390x|arm64 [window] [package]" >&2
     exit 2
 }
 qemu=qemu-${triplet%%-*}  # qemu-user names its emulators after the triplet's processor
@@ -34,7 +39,7 @@ dpkg --print-foreign-architectures | grep -qx "$arch" || {
 read -r -a packages <<<"$(cross_packages "$arch")"
 need_packages "${packages[@]}"
 build_preset "$arch"
-run_ctest --preset "$arch"
+[ -n "$untested" ] || run_ctest --preset "$arch"
 
 for step in "$@"; do
     case "$step" in

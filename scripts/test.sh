@@ -189,10 +189,13 @@ once_workflow() {
     bash tests/workflow/check.sh
 }
 
-# arm64, cross-built and its tests run under qemu-user, and its Debian package (its program runs
-# with the desktops). Big-endian s390x has a testbed of its own (scripts/releases.sh).
+# arm64's Debian package, cross-built; its tests run under qemu-user here where this release's
+# desktops do not run its program (they run the tests with it). Big-endian s390x has a testbed of
+# its own (scripts/releases.sh).
 once_cross() {
-    bash scripts/cross.sh arm64 package
+    local untested=()
+    [ -z "$(release_desktops foreign)" ] || untested=(--untested)
+    bash scripts/cross.sh "${untested[@]}" arm64 package
 }
 
 # The Windows build: cross-built, packed, and tested under Wine, where the table of desktops says
