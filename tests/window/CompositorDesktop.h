@@ -23,6 +23,7 @@ class CCompositorDesktop : public CDesktop {
 
     std::string Missing() const override;
     bool Start() override;
+    bool Alive() override { return compositor.Running(); }
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;

@@ -57,6 +57,9 @@ class CDesktop {
     virtual std::string Missing() const { return ""; }
     // Starts the display server; false when it did not come up.
     virtual bool Start() = 0;
+    // Whether the display server and the desktop's own processes started with it still run: a
+    // window that does not show may be a desktop's crash, not the program's fault.
+    virtual bool Alive() { return true; }
     // Runs the program under an emulator: the command line that comes before its own (Wine's,
     // or qemu-user's for another architecture's build).
     void EmulateWith(std::vector<std::string> prefix) { emulator = std::move(prefix); }

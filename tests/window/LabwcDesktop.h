@@ -18,6 +18,7 @@ class CLabwcDesktop : public CDesktop {
         return FirstMissing({"labwc", "grim", "wtype", "wlrctl", "wlr-randr", "xhost"});
     }
     bool Start() override;
+    bool Alive() override { return labwc.Running(); }
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;

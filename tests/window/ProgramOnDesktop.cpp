@@ -211,7 +211,10 @@ void ProgramOnDesktop::StartProgram() {
                               ProgramEnv(*desktop, desktop->Environment())));
     if (desktop->WaitForDrawn(program, Scaled(kShowTimeout)))
         return;
-    // Whether it ended (and with what) or runs with no window: the first step of finding why.
+    // Whether it ended (and with what) or runs with no window, and whether the desktop itself
+    // ended meanwhile: the first step of finding why.
+    if (!desktop->Alive())
+        ADD_FAILURE() << "the desktop itself has ended: it crashed or was killed";
     if (program.Running())
         FAIL() << "no window of the program drawing; the program still runs";
     else

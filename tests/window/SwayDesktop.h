@@ -23,6 +23,7 @@ class CSwayDesktop : public CDesktop {
         return FirstMissing({"sway", "swaymsg", "grim", "wtype", "python3"});
     }
     bool Start() override;
+    bool Alive() override { return sway.Running(); }
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;

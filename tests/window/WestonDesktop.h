@@ -23,6 +23,7 @@ class CWestonDesktop : public CXvfbDesktop {
     // The program is Weston's client (or its XWayland's), not the Xvfb's that Weston runs on.
     CXvfbDesktop* OwnXServer() override { return nullptr; }
     bool Start() override;
+    bool Alive() override { return weston.Running() && CXvfbDesktop::Alive(); }
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;

@@ -24,6 +24,7 @@ class CWindowManagerDesktop : public CXvfbDesktop {
         return FirstMissing({manager.front(), "dbus-run-session", "xdotool"});
     }
     bool Start() override;
+    bool Alive() override { return wm.Running() && CXvfbDesktop::Alive(); }
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override;
     bool Close(double& sent) override;

@@ -8,6 +8,7 @@
 class CXvfbDesktop : public CDesktop {
   public:
     bool Start() override;
+    bool Alive() override { return xvfb.Running(); }
     CProcess::Env Environment() const override;
     bool WaitForDrawn(const CProcess& program, double timeoutSeconds) override;
     bool Read(CImage& image) override { return x->Read(window, image); }
