@@ -4,10 +4,10 @@
 
 #include "sdl/CColor.h"
 
-// One window with its renderer and, once CreateBuffer has run, a streaming target: a texture and
-// a pixel buffer of the same size in main memory. With no buffer (pixels null) Clear and Present
-// work on the renderer directly; with one, pixels are written to the buffer and Present uploads
-// all of it. Call Create once, CreateBuffer at most once, Destroy last.
+// One window with its renderer and, once CreateBuffer has run, a static texture and a pixel
+// buffer of the same size in main memory. With no buffer (pixels null) Clear and Present work on
+// the renderer directly; with one, pixels are written to the buffer and Present uploads all of
+// it. Call Create once, CreateBuffer at most once, Destroy last.
 class CScreen {
   public:
     int width;
