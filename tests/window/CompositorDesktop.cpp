@@ -204,9 +204,14 @@ bool CCompositorDesktop::Ask(const std::vector<std::string>& command, std::strin
     for (const std::string& word : command)
         line += (line.empty() ? "" : " ") + word;
     std::optional<std::string> header;
+    const double asked = Seconds();
     if (!helper.Write(line + "\n") || !(header = helper.ReadLine(kAnswerSeconds))) {
         helper.Kill();
         return false;
+    }
+    if (Seconds() - asked > slowest) {
+        slowest = Seconds() - asked;
+        slowestQuestion = command.empty() ? "" : command.front();
     }
     if (header->rfind("ok ", 0) != 0) {
         fprintf(stderr, "desktop_bus.py %s: %s\n", line.c_str(), header->c_str());

@@ -35,6 +35,10 @@ class CCompositorDesktop : public CDesktop {
     // The close passes through the compositor's services: 0.1-0.3 s here, 1.26 s once while a
     // compiler held both cores.
     double CloseBudget() const override { return 2.0; }
+    double SlowestAnswer(std::string& question) const override {
+        question = slowestQuestion;
+        return slowest;
+    }
 
   protected:
     // The tools the compositor needs.
@@ -88,6 +92,8 @@ class CCompositorDesktop : public CDesktop {
     CProcess bus;
     CProcess compositor;
     CProcess helper;
+    double slowest = 0;
+    std::string slowestQuestion;
     std::string busAddress;
     std::string xDisplay;
     std::string xAuthority;

@@ -120,6 +120,10 @@ class CDesktop {
     // Reads until the picture is complete, for up to timeoutSeconds.
     bool WaitComplete(CImage& image, double timeoutSeconds);
 
+    // The longest that the desktop's services took to answer one question so far, in seconds,
+    // and the question; 0 where the tests ask it none. The machine's load shows here first.
+    virtual double SlowestAnswer(std::string&) const { return 0; }
+
     // The title of the window that WaitForDrawn looks for, on desktops that find it by its
     // title: the program's, or that of a window of the tests' own.
     virtual void LookFor(const std::string& title) { lookFor = title; }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "harness/Clock.h"
@@ -195,6 +196,17 @@ void ProgramOnDesktop::SetUp() {
     if (IsSkipped() || HasFatalFailure())
         return;
     StartProgram();
+}
+
+void ProgramOnDesktop::TearDown() {
+    std::string question;
+    const double slowest = desktop != nullptr ? desktop->SlowestAnswer(question) : 0;
+    if (slowest > 0) {
+        std::ostringstream seen;
+        seen << GetParam() << ": slowest answer of its services " << slowest << " s (" << question
+             << ")\n";
+        RecordSeen("answer", seen.str());
+    }
 }
 
 void ProgramOnDesktop::StartDesktop() {

@@ -85,6 +85,8 @@ class ProgramOnDesktop : public ::testing::TestWithParam<std::string> {
   protected:
     // Starts the row's desktop, then the program, and waits for its window.
     void SetUp() override;
+    // Keeps the desktop's slowest answer so far among what the test saw (answer-seen-NAME.txt).
+    void TearDown() override;
     void StartDesktop();
     void StartProgram();
 
