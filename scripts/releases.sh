@@ -553,9 +553,11 @@ end_run() {
         echo "processes $left did not end within a minute of the kill: their folders are left:" \
             "${RUN_DIRS[*]}" >&2
     else
+        # At once: an unpacked testbed takes up to tens of seconds to remove beside other runs.
         for dir in "${RUN_DIRS[@]}"; do
-            remove_run_folder "$dir"
+            remove_run_folder "$dir" &
         done
+        wait
     fi
     release_subids
     remove_orphans "$CACHE/releases"
