@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Not a name that a run's folder has, so that no other run takes it for a killed run's.
 runs=$(mktemp -d /var/tmp/newton-fractal-failing-test.XXXXXX)
 export NEWTON_RUN_FOLDERS=$runs
-run_folders() { find "$runs" -maxdepth 1 -name 'newton-fractal-*.*' | sort; }
+run_folders() { find "$runs" -mindepth 1 -maxdepth 1 -name 'newton-fractal-*.*' | sort; }
 # The runs' temporary folder (TMPDIR), which must be empty after each.
 temp=$runs/tmp
 mkdir "$temp"

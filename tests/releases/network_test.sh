@@ -52,7 +52,8 @@ echo "ok: the command's status came back, and the machine's network stayed as it
 # are) ends when the command is killed: none of it can go on writing in a removed testbed.
 marker=$((RANDOM * 32768 + RANDOM)).5
 orphan() { pgrep -f -x "sleep $marker"; }
-in_own_network bash -c "(setsid sleep $marker &); exec sleep 600" &
+# Its shell's word of the kill is no news here.
+in_own_network bash -c "(setsid sleep $marker &); exec sleep 600" 2>/dev/null &
 command=$!
 for _ in $(seq 100); do orphan >/dev/null && break; sleep 0.1; done
 orphan >/dev/null || fail "the command's process did not start"
