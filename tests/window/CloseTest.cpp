@@ -107,7 +107,7 @@ TEST_P(X11Input, CloseAfterAFloodOfInputEndsTheIdleProgramAtOnce) {
         if (i % 4 == 0)
             x.SendKey(X11().ProgramWindow());
     }
-    // A program that takes one event a 16 ms turn is still taking them 24 s on (1,800 events),
+    // A program that takes one event a 16 ms turn is still taking them 29 s on (1,800 events),
     // far past kEndTimeout. One that takes them all ended 0.04 s after the request on an idle
     // machine and 0.06 to 0.08 s beside 30 busy loops on 15 cores, but 1.13 s once beside the
     // test command's five runs at once (their unpacking and builds): the flood's own budget has
