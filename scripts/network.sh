@@ -3,12 +3,12 @@
 
 # Runs COMMAND in a network namespace of its own, which reaches the archive through slirp4netns's
 # user-mode network, with the machine's loopback shut out: the X servers of testbeds that run at
-# once (this run's releases, another clone's run) then never meet through the abstract sockets
-# of the machine's namespace. It also runs in a PID namespace of its own, whose first process is
-# killed with the unshare that made it (--kill-child): the kernel then ends every process in it,
-# also one forked after a kill's look at the process tree, so that nothing of the command goes
-# on writing once it is killed; its /proc is that namespace's. Waits for COMMAND in the background, so that a signal's trap
-# runs at once.
+# once (this run's releases, another clone's run) then never meet through the abstract sockets of
+# the machine's namespace. It also runs in a PID namespace of its own, whose first process is killed
+# with the unshare that made it (--kill-child): the kernel then ends every process in it, also one
+# forked after a kill's look at the process tree, so that nothing of the command goes on writing
+# once it is killed; its /proc is that namespace's. Waits for COMMAND in the background, so that a
+# signal's trap runs at once.
 in_own_network() {
     local own pid network tries log status=0
     own=$(readlink /proc/self/ns/net)

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "harness/Clock.h"
 
 namespace fs = std::filesystem;
 
@@ -49,11 +48,5 @@ bool CKWinWaylandDesktop::Ready(double timeoutSeconds) {
 bool CKWinWaylandDesktop::WaitForDrawn(const CProcess& program, double timeoutSeconds) {
     if (readable)
         return CCompositorDesktop::WaitForDrawn(program, timeoutSeconds);
-    const double end = Seconds() + timeoutSeconds;
-    while (Seconds() < end) {
-        if (!ListedTitle().empty())
-            return true;
-        Pause();
-    }
-    return false;
+    return !ListedTitleWithin(timeoutSeconds).empty();
 }
