@@ -520,6 +520,24 @@ descendants() {
                   for (p in mine) if (p != top) print p }'
 }
 
+# Stops the processes that this script started, looking again until no new one shows: a stopped
+# process forks no more, so that none started after a look at the process tree (the unshare of
+# a testbed's network, a tar) goes on once the others are killed. The look's own processes have
+# ended when the list is read: only those still running count. In this shell, never a subshell
+# of it (which would stop itself). Sets STOPPED to them.
+stop_descendants() {
+    local list=$SUMMARY.pids pids seen=
+    for _ in $(seq 50); do
+        descendants >"$list"
+        pids=$(still_running $(<"$list") | sort -n)
+        [ "$pids" != "$seen" ] || break
+        kill -STOP $pids 2>/dev/null || true
+        seen=$pids
+    done
+    rm -f "$list"
+    STOPPED=$seen
+}
+
 # Those of the processes PIDS that still run: a zombie has ended, whoever reaps it.
 still_running() {
     local pid state
@@ -536,7 +554,8 @@ end_run() {
     # Every step is taken, whatever one before it met.
     set +e
     local pids tries left=
-    pids=$(descendants)
+    stop_descendants
+    pids=$STOPPED
     if [ -n "$pids" ]; then
         kill -KILL $pids 2>/dev/null || true
         wait 2>/dev/null || true

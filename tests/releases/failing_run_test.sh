@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# A release run removes the run folders that killed runs left, but not one that a run holds.
-# A release run that ends early must end with a non-zero status and leave nothing mounted,
-# nothing running in its testbed, no run folder, no temporary file and root's subordinate ids as
-# they were: one whose step fails (the clone's checkout: the commit does not exist, so nothing is
-# built), and one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its
-# tests run, while its base system is made and while its testbed is made (these last two, in a
-# cache of their own, must leave no half-made entry either), and, where the machine runs the
-# releases at once, a run of all three interrupted by Ctrl-C while they unpack and build. Needs root; it makes the trixie base
+# A release run removes the run folders that killed runs left, but not one that a run holds. A
+# release run that ends early must end with a non-zero status and leave nothing mounted, nothing
+# running in its testbed, no run folder, no temporary file and root's subordinate ids as they were:
+# one whose step fails (the clone's checkout: the commit does not exist, so nothing is built), and
+# one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run, while
+# its base system is made and while its testbed is made (these last two, in a cache of their own,
+# must leave no half-made entry either), and, where the machine runs the releases at once, a run of
+# all three interrupted by Ctrl-C while they unpack and build. Needs root; it makes the trixie base
 # system and testbed first where scripts/releases.sh has none cached. Another clone's run may go on
-# meanwhile: this test's runs unpack their testbeds and keep their temporary files in a folder
-# of their own, which is all that it looks at, and it checks root's subordinate ids as they
-# were only while no other run holds them.
+# meanwhile: this test's runs unpack their testbeds and keep their temporary files in a folder of
+# their own, which is all that it looks at, and it checks root's subordinate ids as they were only
+# while no other run holds them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 source "$ROOT/scripts/subids.sh"
@@ -72,7 +72,8 @@ expect_nothing_left() {
     ! grep -q " $runs/" /proc/mounts || fail "still mounted: $(grep " $runs/" /proc/mounts)"
     for process in /proc/[0-9]*; do
         case "$(readlink "$process/root" 2>/dev/null) $(readlink "$process/cwd" 2>/dev/null)" in
-        "$runs"/* | *" $runs"/*) fail "process ${process#/proc/} still runs in a testbed" ;;
+        "$runs"/* | *" $runs"/*)
+            fail "process ${process#/proc/} still runs in a testbed: $(tr '\0' ' ' 2>/dev/null <"$process/cmdline")" ;;
         esac
     done
 }
@@ -136,10 +137,11 @@ expect_nothing_left
 echo "ok: a failing release run ended with status $status and left nothing behind"
 
 # Starts a release run of SUITES (trixie by default) with the settings given (VAR=VALUE...), waits
-# until its log shows a line that starts with LINE, then SECONDS more, and ends it with SIGNAL
-# (INT to its process group, as Ctrl-C does): it must fail without going on to its end (the line
-# of a release's time), and end within two minutes. Most of that time is the removal of the unpacked testbed,
-# which takes seconds on a quiet machine and tens of them beside other runs. Sets took, in ms.
+# until its log shows a line that starts with LINE, then SECONDS more, and ends it with SIGNAL (INT
+# to its process group, as Ctrl-C does): it must fail without going on to its end (the line of a
+# release's time), and end within two minutes. Most of that time is the removal of the unpacked
+# testbed, which takes seconds on a quiet machine and tens of them beside other runs. Sets took, in
+# ms.
 interrupt_run() {
     local signal=$1 line=$2 seconds=$3 log status=0 sent
     shift 3
