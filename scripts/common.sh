@@ -75,8 +75,9 @@ need_packages() {
     echo "  sudo apt-get remove --autoremove ${missing[*]}"
 }
 
-# What every build of the scripts runs under: a lower priority than the tests'.
-BUILD_NICE="nice -n 10"
+# What every build of the scripts runs under: a lower priority than the tests'. Exported for the
+# makers of cache entries, which run in a bash of their own (cache_entry).
+export BUILD_NICE="nice -n 10"
 
 # Configures and builds one preset: build_preset PRESET [CMAKE_OPTION...] [-- TARGET...]. Warnings
 # are errors where NEWTON_WERROR=ON (the test command's builds); a user's build never stops on a

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The scripts' shared helpers where a fault would pass unseen: a cache entry appears only whole
-# and only once, however many runs fill it at the same time, and goes when unused or half-made
-# unless a run holds it; sourcing them leaves a user's home as it was; apt is tried again while
-# another apt holds its lock, and installs wait for it; a build's warnings stop only the test
-# command's; ctest with a filter that selects nothing fails; every stage that test.sh runs once
-# is a test of autopkgtest's.
+# The scripts' shared helpers where a fault would pass unseen: a cache entry appears only whole and
+# only once, however many runs fill it at the same time, and goes when unused or half-made unless a
+# run holds it, and the scripts' makers run as cached; sourcing them leaves a user's home as it was;
+# apt is tried again while another apt holds its lock, and installs wait for it; a build's warnings
+# stop only the test command's; ctest with a filter that selects nothing fails; every stage that
+# test.sh runs once is a test of autopkgtest's.
 # Usage: helpers_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -47,6 +47,16 @@ if (cache_entry "$tmp/broken" failing_maker) 2>/dev/null; then
 fi
 [ ! -e "$tmp/broken" ] || fail "a failing maker left an entry"
 [ -z "$(find "$tmp" -name 'broken.making.*')" ] || fail "a failing maker left its work folder"
+
+# The scripts' own makers run in that bash too, with what they read of common.sh: a cross build,
+# which SDL and GoogleTest for Windows and the browser are cached with (cmake is a script on PATH
+# here).
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\necho "$*" >>"%s/cmake"\n' "$tmp" >"$tmp/bin/cmake"
+chmod +x "$tmp/bin/cmake"
+PATH=$tmp/bin:$PATH cache_entry "$tmp/cross" cross_install toolchain.cmake "$tmp/source" ||
+    fail "a cross build that succeeds could not be cached"
+grep -q -- "--build .* -j $(nproc)" "$tmp/cmake" || fail "the cached cross build built nothing"
 
 # Each use stamps an entry; those unused for longer than their days go, unless a run holds their
 # lock. A half-made entry whose maker is gone goes; one still being made stays.
