@@ -360,6 +360,30 @@ cross_testbed() {
     TESTBED=$ENTRY
 }
 
+# Makes the base systems, testbeds and cross testbeds of the releases that are not cached yet,
+# all at once: a making waits on the archive's downloads and dpkg's unpacking, a core or so
+# each. The lines of each are kept until it ends, so that they do not mix; with one release, its
+# makings are left to the run, their lines as they come. What failed to be made ("SUITE", or
+# "SUITE ARCH" for a cross testbed) goes in UNMADE and is not made again.
+make_entries_at_once() {
+    local suite arch pid
+    local -A making=()
+    [ ${#suites[@]} -gt 1 ] || return 0
+    for suite in "${suites[@]}"; do
+        { base_system "$suite" && testbed "$suite"; } >"$SUMMARY.$suite" 2>&1 &
+        making[$!]=$suite
+        for arch in $(suite_cross_testbeds "$suite"); do
+            cross_testbed "$suite" "$arch" >"$SUMMARY.$suite-$arch" 2>&1 &
+            making[$!]="$suite $arch"
+        done
+    done
+    for pid in "${!making[@]}"; do
+        wait "$pid" || UNMADE[${making[$pid]}]=1
+        cat "$SUMMARY.${making[$pid]/ /-}"
+        rm -f "$SUMMARY.${making[$pid]/ /-}"
+    done
+}
+
 # Removes the folders of runs that ended without their own cleanup (killed outright, or with the
 # machine). A run holds a lock on its folder from its making, and its processes run inside it;
 # a folder is left while any run holds it, has a process inside or a mount in it, or was made
@@ -593,11 +617,12 @@ RUN_DIRS=()
 failed=0
 remove_dead_run_folders
 hold_subids
-declare -A TESTBEDS=() BASES=()
+declare -A TESTBEDS=() BASES=() UNMADE=()
+make_entries_at_once
 runs=()
 cross_runs=()
 for suite in "${suites[@]}"; do
-    if base_system "$suite" && testbed "$suite"; then
+    if [ -z "${UNMADE[$suite]:-}" ] && base_system "$suite" && testbed "$suite"; then
         TESTBEDS[$suite]=$TESTBED
         BASES[$suite]=$BASE
         for scope in $(suite_scopes "$suite"); do
@@ -609,7 +634,7 @@ for suite in "${suites[@]}"; do
     fi
     # A cross testbed's run is short: it goes last.
     for arch in $(suite_cross_testbeds "$suite"); do
-        if cross_testbed "$suite" "$arch"; then
+        if [ -z "${UNMADE[$suite $arch]:-}" ] && cross_testbed "$suite" "$arch"; then
             TESTBEDS[$suite $arch]=$TESTBED
             cross_runs+=("$suite $arch")
         else
