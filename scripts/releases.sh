@@ -367,9 +367,12 @@ cross_testbed() {
 # "SUITE ARCH" for a cross testbed) goes in UNMADE and is not made again.
 make_entries_at_once() {
     local suite arch pid
-    local -A making=()
+    local -A making=() seen=()
     [ ${#suites[@]} -gt 1 ] || return 0
     for suite in "${suites[@]}"; do
+        # A release named twice is made once.
+        [ -z "${seen[$suite]:-}" ] || continue
+        seen[$suite]=1
         { base_system "$suite" && testbed "$suite"; } >"$SUMMARY.$suite" 2>&1 &
         making[$!]=$suite
         for arch in $(suite_cross_testbeds "$suite"); do
