@@ -18,6 +18,8 @@ source "$ROOT/scripts/subids.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Not a name that a run's folder has, so that no other run takes it for a killed run's.
 runs=$(mktemp -d /var/tmp/newton-fractal-failing-test.XXXXXX)
+# Until the runs start (clean_up, below): the folder goes however the test ends.
+trap 'rm -rf --one-file-system "$runs"' EXIT
 export NEWTON_RUN_FOLDERS=$runs
 run_folders() { find "$runs" -mindepth 1 -maxdepth 1 -name 'newton-fractal-*.*' | sort; }
 # The runs' temporary folder (TMPDIR), which must be empty after each.
