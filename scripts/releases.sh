@@ -387,22 +387,33 @@ make_entries_at_once() {
     done
 }
 
+# The processes whose root or working folder is inside one of the folders DIRS, by where they
+# run rather than whose they are; with --root, those whose root is (a testbed's processes have
+# its root; a shell of the user's that only looks in there is left alone).
+processes_inside() {
+    local process dir where roots=
+    [ "$1" != --root ] || { roots=1 && shift; }
+    for process in /proc/[0-9]*; do
+        where="$(readlink "$process/root" 2>/dev/null)/ "
+        [ -n "$roots" ] || where+="$(readlink "$process/cwd" 2>/dev/null)/"
+        for dir in "$@"; do
+            case "$where" in
+            "$dir"/* | *" $dir"/*) echo "${process#/proc/}" && break ;;
+            esac
+        done
+    done
+}
+
 # Removes the folders of runs that ended without their own cleanup (killed outright, or with the
 # machine). A run holds a lock on its folder from its making, and its processes run inside it;
 # a folder is left while any run holds it, has a process inside or a mount in it, or was made
 # less than ten minutes ago (its run may not hold it yet).
 remove_dead_run_folders() {
-    local dir process inside
+    local dir
     for dir in "$RUN_FOLDERS"/newton-fractal-*; do
         [[ "${dir##*/}" =~ ^newton-fractal-[a-z]+\.[A-Za-z0-9]{6}$ ]] && [ -d "$dir" ] || continue
         [ -n "$(find "$dir" -maxdepth 0 -mmin +10)" ] && ! grep -q " $dir/" /proc/mounts || continue
-        inside=
-        for process in /proc/[0-9]*; do
-            case "$(readlink "$process/root" 2>/dev/null)/ $(readlink "$process/cwd" 2>/dev/null)/" in
-            "$dir"/* | *" $dir"/*) inside=1 && break ;;
-            esac
-        done
-        [ -z "$inside" ] || continue
+        [ -z "$(processes_inside "$dir")" ] || continue
         flock -n "$dir" rm -rf --one-file-system "$dir" &&
             echo "Removed $dir, which a killed run left" || true
     done
@@ -594,7 +605,26 @@ end_run() {
             sleep 0.1
         done
     fi
-    local dir
+    # What still runs in a testbed of the run's once the listed processes are gone was missed by
+    # the look at the process tree: it is killed too, and said, so that the run's log shows what
+    # it was; the folders go only once nothing runs there.
+    local dir pid inside said= present=()
+    for dir in "${RUN_DIRS[@]}"; do
+        [ ! -d "$dir" ] || present+=("$dir")
+    done
+    for tries in $(seq 600); do
+        [ -z "$left" ] && [ ${#present[@]} -gt 0 ] || break
+        inside=$(processes_inside --root "${present[@]}")
+        [ -n "$inside" ] || break
+        for pid in $inside; do
+            [ -n "$said" ] || echo "left in a testbed of the run after the kill, killed now:" \
+                "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -c1-200)" >&2
+        done
+        said=1
+        kill -KILL $inside 2>/dev/null || true
+        sleep 0.1
+    done
+    [ -z "$inside" ] || left=$inside
     if [ -n "$left" ]; then
         echo "processes $left did not end within a minute of the kill: their folders are left:" \
             "${RUN_DIRS[*]}" >&2
