@@ -608,7 +608,7 @@ end_run() {
     # What still runs in a testbed of the run's once the listed processes are gone was missed by
     # the look at the process tree: it is killed too, and said, so that the run's log shows what
     # it was; the folders go only once nothing runs there.
-    local dir pid inside said= present=()
+    local dir pid inside='' said='' present=()
     for dir in "${RUN_DIRS[@]}"; do
         [ ! -d "$dir" ] || present+=("$dir")
     done
