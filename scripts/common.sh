@@ -355,6 +355,19 @@ copy_source() {
         tar -C "$ROOT" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$dest" -xf -
 }
 
+# The Debian packages of this source as Debian's tools build them, from the files that git tracks
+# or would add, in FOLDER: the source package and the binary ones, with the build's log in
+# FOLDER/build.log. The build runs the fast suite; one that ran no test fails.
+build_package() {
+    local folder=$1
+    copy_source "$folder/source"
+    (cd "$folder/source" && dpkg-buildpackage -us -uc >"$folder/build.log" 2>&1) ||
+        { cat "$folder/build.log"; echo "FAIL: dpkg-buildpackage" >&2; return 1; }
+    grep -q "^100% tests passed" "$folder/build.log" ||
+        { cat "$folder/build.log"; echo "FAIL: the package's build ran no tests" >&2; return 1; }
+    rm -rf "$folder/source"
+}
+
 # Lintian on the Debian packages (.dsc, .deb) named: its notes are printed, and any error or
 # warning fails, but AppStream 1.0's about the missing homepage (the metainfo's own check).
 lintian_clean() {

@@ -10,8 +10,10 @@
 # tree under test and hands it to autopkgtest, which tests it on a throwaway copy of the testbed
 # made by its unshare virt server, brought up to date with the archive first (as sbuild does):
 # `bash scripts/run.sh` again and `bash scripts/test.sh` with the run's scope
-# (tests/releases/control). Needs root (the test command runs it with sudo otherwise); root gets
-# subordinate ids for the testbeds only while runs need them (scripts/subids.sh).
+# (tests/releases/control), where it installs the release's package, built once for the run
+# from the clone on another such copy. Needs root (the test command runs it with sudo
+# otherwise); root gets subordinate ids for the testbeds only while runs need them
+# (scripts/subids.sh).
 #   bash scripts/releases.sh [SUITE...]         default: bookworm (Debian 12), trixie (Debian 13)
 #                                               and testing
 #   NEWTON_SCOPE=release|desktops|all           what test.sh runs in each (default release); with
@@ -423,12 +425,12 @@ remove_dead_run_folders() {
 # APART_STAGE, one after another in one testbed) of the clone SOURCE through autopkgtest, on a
 # throwaway copy of the testbed TARBALL in FOLDER made by its unshare virt server in a network
 # namespace of its own, brought up to date with the archive first (as sbuild and Debian's CI
-# do), with what it downloads for that its own. Where a test depends on the binary package,
-# autopkgtest builds it from the clone there and installs it first. The cache of what the
-# scripts build outside the clone is shared with other runs. Further autopkgtest options may
-# follow. Its temporary files on the machine are in FOLDER, so that they go with it however the
-# run ends: a killed autopkgtest leaves the FIFO of its log behind (the testbed's commands start
-# with an environment of their own, without TMPDIR).
+# do), with what it downloads for that its own. autopkgtest builds no package: a test that
+# depends on the binary package installs the one given among the further autopkgtest options
+# that may follow (test_release). The cache of what the scripts build outside the clone is
+# shared with other runs. Its temporary files on the machine are in FOLDER, so that they go
+# with it however the run ends: a killed autopkgtest leaves the FIFO of its log behind (the
+# testbed's commands start with an environment of their own, without TMPDIR).
 autopkgtest_in() {
     local tarball=$1 source=$2 scope=$3 folder=$4 stage tests=()
     shift 4
@@ -440,7 +442,7 @@ autopkgtest_in() {
         tests=(--test-name "$scope")
     fi
     TMPDIR=$folder in_own_network autopkgtest \
-        --override-control "$source/tests/releases/control" "${tests[@]}" --apt-upgrade \
+        --override-control "$source/tests/releases/control" "${tests[@]}" --apt-upgrade -B \
         --output-dir "$folder/$scope" --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
         unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
         --bind "$CACHE" /var/cache/newton-fractal
@@ -458,28 +460,48 @@ user_build() {
     echo "The user's build took $((SECONDS - start)) s"
 }
 
+# The release's Debian packages for the clone SOURCE, built once on a throwaway copy of the
+# testbed TESTBED, in FOLDER/package/artifacts: the autopkgtest options that give them to a run
+# of the release's tests are added to OPTIONS (the folder, at NEWTON_PACKAGES, for the install
+# test to check; then the binary package to install, last, since autopkgtest reads it with the
+# source that follows as one run of positional arguments).
+release_package() {
+    local testbed=$1 source=$2 folder=$3 start=$SECONDS packages=$3/package/artifacts deb
+    echo "The release's package, built once"
+    autopkgtest_in "$testbed" "$source" package "$folder" || return 1
+    deb=$(ls "$packages"/newton-fractal_*_"$(dpkg --print-architecture)".deb) || return 1
+    options+=(--copy "$packages:/root/package" --env NEWTON_PACKAGES=/root/package "$deb")
+    echo "The package took $((SECONDS - start)) s"
+}
+
 # The run of SCOPE of COMMIT on a throwaway copy of SUITE's testbed, in the run's folder DIR,
-# which it holds a lock on so that no other run takes it for a dead one. Where the stages that
-# prove something once run, the program of a user's own build on the bare base system
-# (user_build) must draw the picture and close as the product does.
+# which it holds a lock on so that no other run takes it for a dead one. The scopes whose tests
+# install the program get the release's package (release_package). Where the stages that prove
+# something once run, the program of a user's own build on the bare base system (user_build)
+# must draw the picture and close as the product does.
 test_release() {
-    local suite=$1 scope=$2 dir=$3 status=0 options=() seen lock start=$SECONDS
+    local suite=$1 scope=$2 dir=$3 status=0 options=() seen lock start=$SECONDS testbed
     exec {lock}<"$dir"
     flock -n "$lock"
     echo "== Debian $suite ($scope)"
+    testbed=${TESTBEDS[$suite $scope]:-${TESTBEDS[$suite]}}
     clone_into "$dir/source" "$COMMIT" "the run" || status=1
     [ "$status" -ne 0 ] || git -C "$dir/source" log -1 --format='%h %s' | cut -c1-60
-    if [ "$status" -eq 0 ] && [ "$scope" = once ]; then
-        user_build "$suite" "$dir/source" "$dir" || status=1
-        options+=(--copy "$dir/program:/root/user-build")
-    fi
     # The machine's trusted certificates (a proxy's own among them), for what the run fetches
     # from outside Debian's archive: the workflow's validator, from the npm registry.
     [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
         options+=(--copy /etc/ssl/certs/ca-certificates.crt:/etc/ssl/machine-ca-certificates.crt)
+    case "$status $scope" in
+    "0 release" | "0 desktops" | "0 all")
+        release_package "$testbed" "$dir/source" "$dir" || status=1
+        ;;
+    "0 once")
+        user_build "$suite" "$dir/source" "$dir" || status=1
+        options+=(--copy "$dir/program:/root/user-build")
+        ;;
+    esac
     [ "$status" -ne 0 ] ||
-        autopkgtest_in "${TESTBEDS[$suite $scope]:-${TESTBEDS[$suite]}}" "$dir/source" "$scope" \
-            "$dir" "${options[@]}" || status=$?
+        autopkgtest_in "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" || status=$?
     # The SDL each desktop ran on and the idle program's processor time there, for the summary.
     for seen in "$dir/$scope"/artifacts/*-seen-*.txt; do
         [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$SUMMARY"

@@ -90,8 +90,7 @@ cd "$ROOT"
 
 # The tests leave the clone as they found it: whatever they write goes to build/ or the cache,
 # and the README's run command saves its picture. Ignored files count too (bytecode, a stray
-# build folder). What was there before them (the package that autopkgtest built in the tree)
-# stays out of it.
+# build folder). What was there before them stays out of it.
 clone_state() { git -C "$ROOT" status --porcelain --ignored | sort; }
 clone_found=$(clone_state)
 clone_as_found() {
@@ -108,8 +107,9 @@ hints=$(desktop-file-validate packaging/newton-fractal.desktop 2>&1)
 
 rm -f build/release/*-seen-*.txt
 build_preset release
-# Where the testbed has the package that autopkgtest built from this clone, the real-window
-# tests run the program as it installs it, as users get it; this build's otherwise.
+# Where the testbed has the package built from this clone (scripts/releases.sh), the real-window
+# tests run the program as it installs it, as users get it, and the install test checks that
+# package; this build's otherwise.
 if [ "$(dpkg-query -W -f='${Status}' newton-fractal 2>/dev/null)" = "install ok installed" ]; then
     export NEWTON_PROGRAM=/usr/bin/newton-fractal
     echo "The real-window tests run the installed $NEWTON_PROGRAM ($(package_version newton-fractal))"

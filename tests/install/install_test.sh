@@ -3,7 +3,8 @@
 # that the installed binary starts and draws its complete picture under Xvfb:
 #   1. cmake --install into a prefix;
 #   2. the Debian source package (debian/) built by dpkg-buildpackage from the source as git
-#      sees it, which runs the fast suite; the binary package unpacked with dpkg -x, its
+#      sees it, which runs the fast suite (or that build of the test command's, where
+#      NEWTON_PACKAGES names its folder); the binary package unpacked with dpkg -x, its
 #      computed dependencies, and Debian's own checker, lintian, which must report no error or
 #      warning on either package;
 #   3. the software centres' catalogue composed from the unpacked package, which must list the
@@ -106,18 +107,24 @@ start_xvfb
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 check_tree "$tmp/prefix"
 
-# The package as Debian's tools build it, from the files that git tracks or would add.
-copy_source "$tmp/source"
-(cd "$tmp/source" && dpkg-buildpackage -us -uc >"$tmp/build.log" 2>&1) ||
-    { cat "$tmp/build.log"; fail "dpkg-buildpackage"; }
-grep -q "^100% tests passed" "$tmp/build.log" || { cat "$tmp/build.log"; fail "the build ran no tests"; }
-deb=$(ls "$tmp"/newton-fractal_*.deb)
+# The package as Debian's tools build it: the test command's build of this source for the
+# release, in NEWTON_PACKAGES, or one built here.
+packages=${NEWTON_PACKAGES:-}
+if [ -z "$packages" ]; then
+    packages=$tmp/packages
+    build_package "$packages" || exit 1
+fi
+version=$(dpkg-parsechangelog -l "$ROOT/debian/changelog" -S Version)
+dsc=$packages/newton-fractal_$version.dsc
+deb=$packages/newton-fractal_${version}_$(dpkg --print-architecture).deb
+[ -f "$dsc" ] && [ -f "$deb" ] || fail "no $dsc and $deb in $packages: $(ls "$packages")"
+echo "Checking $deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libsdl2-2.0-0 libc6 libstdc++6 libgl1-mesa-dri; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done
 # Lintian on the source and the binary package: no error or warning.
-lintian_clean "$tmp"/newton-fractal_*.dsc "$deb" || exit 1
+lintian_clean "$dsc" "$deb" || exit 1
 dpkg -x "$deb" "$tmp/root"
 check_tree "$tmp/root/usr"
 [[ "$(zcat "$tmp/root/usr/share/doc/newton-fractal/changelog.gz")" == "newton-fractal ("* ]] ||
