@@ -128,7 +128,8 @@ release_tests() {
 }
 
 # The desktops users run, headless: those of the table of desktops that this release has; then
-# the arm64 build on the desktops that run it on this release, under qemu-user.
+# the arm64 program on the desktops that run it on this release, under qemu-user (its unit and
+# SDL-layer tests run once, with the stages that prove something once).
 desktop_tests() {
     local desktop
     for desktop in $(release_lacks desktop); do
@@ -141,7 +142,7 @@ desktop_tests() {
     need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
     rm -f build/release/*-seen-*.txt
     run_ctest --preset release -L desktop -R "^window_($(echo $(release_desktops desktop) | tr ' ' '|'))\$"
-    [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh arm64 window
+    [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh --untested arm64 window
     show_seen
 }
 
@@ -189,13 +190,11 @@ once_workflow() {
     bash tests/workflow/check.sh
 }
 
-# arm64's Debian package, cross-built; its tests run under qemu-user here where this release's
-# desktops do not run its program (they run the tests with it). Big-endian s390x has a testbed of
+# arm64's unit and SDL-layer tests under qemu-user, here only (the desktops that run its program
+# run them on no release), and its Debian package, cross-built. Big-endian s390x has a testbed of
 # its own (scripts/releases.sh).
 once_cross() {
-    local untested=()
-    [ -z "$(release_desktops foreign)" ] || untested=(--untested)
-    bash scripts/cross.sh "${untested[@]}" arm64 package
+    bash scripts/cross.sh arm64 package
 }
 
 # The Windows build: cross-built, packed, and tested under Wine, where the table of desktops says
