@@ -421,30 +421,33 @@ remove_dead_run_folders() {
     done
 }
 
-# Runs the tests of SCOPE (a test of tests/releases/control, or once: each of its stages but
-# APART_STAGE, one after another in one testbed) of the clone SOURCE through autopkgtest, on a
-# throwaway copy of the testbed TARBALL in FOLDER made by its unshare virt server in a network
-# namespace of its own, brought up to date with the archive first (as sbuild and Debian's CI
-# do), with what it downloads for that its own. autopkgtest builds no package: a test that
-# depends on the binary package installs the one given among the further autopkgtest options
-# that may follow (test_release). The cache of what the scripts build outside the clone is
-# shared with other runs. Its temporary files on the machine are in FOLDER, so that they go
-# with it however the run ends: a killed autopkgtest leaves the FIFO of its log behind (the
-# testbed's commands start with an environment of their own, without TMPDIR).
+# Runs the tests of SCOPE (a test of tests/releases/control; once: each of its stages but
+# APART_STAGE, one after another in one testbed; debian: the package's own tests, those that the
+# further options name or all) of the clone SOURCE through autopkgtest, on a throwaway copy of
+# the testbed TARBALL in FOLDER made by its unshare virt server in a network namespace of its
+# own, brought up to date with the archive first (as sbuild and Debian's CI do), with what it
+# downloads for that its own. autopkgtest builds no package: a test that depends on the binary
+# package installs the one given among the further autopkgtest options that may follow
+# (test_release). The cache of what the scripts build outside the clone is shared with other
+# runs. Its temporary files on the machine are in FOLDER, so that they go with it however the
+# run ends: a killed autopkgtest leaves the FIFO of its log behind (the testbed's commands start
+# with an environment of their own, without TMPDIR).
 autopkgtest_in() {
     local tarball=$1 source=$2 scope=$3 folder=$4 stage tests=()
     shift 4
-    if [ "$scope" = once ]; then
+    case "$scope" in
+    debian) ;;
+    once)
+        tests=(--override-control "$source/tests/releases/control")
         for stage in $(once_stages "$source"); do
             [ "$stage" = "$APART_STAGE" ] || tests+=(--test-name "$stage")
         done
-    else
-        tests=(--test-name "$scope")
-    fi
-    TMPDIR=$folder in_own_network autopkgtest \
-        --override-control "$source/tests/releases/control" "${tests[@]}" --apt-upgrade -B \
+        ;;
+    *) tests=(--override-control "$source/tests/releases/control" --test-name "$scope") ;;
+    esac
+    TMPDIR=$folder in_own_network autopkgtest "${tests[@]}" --apt-upgrade -B \
         --output-dir "$folder/$scope" --env NEWTON_MEASURE="${NEWTON_MEASURE:-}" "$@" "$source/" -- \
-        unshare --tarball "$tarball" --unpack-dir "$folder/testbed" \
+        unshare --tarball "$tarball" --unpack-dir "$folder/testbed-$scope" \
         --bind "$CACHE" /var/cache/newton-fractal
 }
 
@@ -474,9 +477,40 @@ release_package() {
     echo "The package took $((SECONDS - start)) s"
 }
 
+# The package's own tests (debian/tests) that a run of SCOPE runs, as autopkgtest options: the
+# release build's for release, all of them for desktops.
+debian_tests() {
+    [ "$1" != release ] || echo --test-name fast-suite --test-name window
+}
+
+# Runs the package's own tests of SCOPE (debian_tests) of the clone SOURCE on a throwaway copy of
+# TESTBED, and the test command's own of SCOPE on another, in FOLDER, each with the autopkgtest
+# options that follow (the release's package last): at once where the machine runs releases at
+# once, the output of the package's tests kept until both end so that the lines do not mix; one
+# after the other otherwise.
+package_and_scope_tests() {
+    local testbed=$1 source=$2 scope=$3 folder=$4 status=0 beside
+    shift 4
+    if [ "$(releases_at_once)" -eq 1 ]; then
+        autopkgtest_in "$testbed" "$source" debian "$folder" $(debian_tests "$scope") "$@" ||
+            status=$?
+        autopkgtest_in "$testbed" "$source" "$scope" "$folder" "$@" || status=$?
+        return "$status"
+    fi
+    autopkgtest_in "$testbed" "$source" debian "$folder" $(debian_tests "$scope") "$@" \
+        >"$folder/debian.log" 2>&1 &
+    beside=$!
+    autopkgtest_in "$testbed" "$source" "$scope" "$folder" "$@" || status=$?
+    echo "== The package's own tests (debian/tests), beside them:"
+    wait "$beside" || status=$?
+    cat "$folder/debian.log"
+    return "$status"
+}
+
 # The run of SCOPE of COMMIT on a throwaway copy of SUITE's testbed, in the run's folder DIR,
 # which it holds a lock on so that no other run takes it for a dead one. The scopes whose tests
-# install the program get the release's package (release_package). Where the stages that prove
+# install the program get the release's package (release_package), and run the package's own
+# tests beside the test command's (package_and_scope_tests). Where the stages that prove
 # something once run, the program of a user's own build on the bare base system (user_build)
 # must draw the picture and close as the product does.
 test_release() {
@@ -491,19 +525,21 @@ test_release() {
     # from outside Debian's archive: the workflow's validator, from the npm registry.
     [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
         options+=(--copy /etc/ssl/certs/ca-certificates.crt:/etc/ssl/machine-ca-certificates.crt)
-    case "$status $scope" in
-    "0 release" | "0 desktops" | "0 all")
-        release_package "$testbed" "$dir/source" "$dir" || status=1
+    [ "$status" -ne 0 ] || case "$scope" in
+    release | desktops)
+        release_package "$testbed" "$dir/source" "$dir" &&
+            package_and_scope_tests "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" ||
+            status=$?
         ;;
-    "0 once")
-        user_build "$suite" "$dir/source" "$dir" || status=1
-        options+=(--copy "$dir/program:/root/user-build")
+    once)
+        user_build "$suite" "$dir/source" "$dir" &&
+            options+=(--copy "$dir/program:/root/user-build") &&
+            autopkgtest_in "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" || status=$?
         ;;
+    *) autopkgtest_in "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" || status=$? ;;
     esac
-    [ "$status" -ne 0 ] ||
-        autopkgtest_in "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" || status=$?
     # The SDL each desktop ran on and the idle program's processor time there, for the summary.
-    for seen in "$dir/$scope"/artifacts/*-seen-*.txt; do
+    for seen in "$dir"/*/artifacts/*-seen-*.txt; do
         [ ! -f "$seen" ] || echo "$suite $(cat "$seen")" >>"$SUMMARY"
     done
     [ "$status" -eq 0 ] || echo "$suite ($scope): FAILED with status $status" >>"$SUMMARY"

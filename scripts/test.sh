@@ -2,10 +2,13 @@
 # Builds and runs every test, in a testbed of each Debian release that it makes for them (see
 # scripts/releases.sh): on the machine it installs only mmdebstrap, which makes the testbeds,
 # autopkgtest, which runs the tests in them, uidmap and slirp4netns; no test may be skipped.
-#   bash scripts/test.sh           everything: in each release's testbed (Debian 12, 13 and testing)
-#                                  the README's run command, the release build in full, the
-#                                  desktops of the table of desktops that the release has and
-#                                  the arm64 build under qemu-user on those that run it; in
+#   bash scripts/test.sh           everything: for each release (Debian 12, 13 and testing) its
+#                                  package, built once, and its own tests (debian/tests: the fast
+#                                  suite, the real window and the desktops of the table of
+#                                  desktops that the release has, with the installed program),
+#                                  and in its testbed the README's run command, the install and
+#                                  scripts' tests and the arm64 program under qemu-user on the
+#                                  desktops that run it; in
 #                                  Debian 12's testbed also faults put into copies of the program,
 #                                  which must fail the X11 and Wayland tests, the sanitizer and
 #                                  Clang builds on the unit and SDL-layer tests and one
@@ -17,9 +20,9 @@
 #                                  qemu-user; then, beside them where the releases run at
 #                                  once, the testbeds' network must be their own, and a release
 #                                  run that fails or is interrupted must leave nothing behind
-#   bash scripts/test.sh desktops  in each testbed the release build and its desktops only
-#   bash scripts/test.sh release   in each testbed the release build and its tests only (unit, SDL
-#                                  layer, X11, Wayland, install)
+#   bash scripts/test.sh desktops  for each release, what everything runs for each release only
+#   bash scripts/test.sh release   the same without the desktops: of the package's own tests,
+#                                  the fast suite and the real window (X11, Wayland, none)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -121,28 +124,23 @@ show_seen() {
     [ -z "${AUTOPKGTEST_ARTIFACTS:-}" ] || cp build/release/*-seen-*.txt "$AUTOPKGTEST_ARTIFACTS/"
 }
 
-# The release build's tests: unit, SDL layer, X11, Wayland, install.
+# The test command's own tests of the release build: the install test (of the release's package
+# and of cmake --install) and the scripts' tests. The package's own tests (debian/tests) run the
+# fast suite and the real-window tests of the installed program beside them.
 release_tests() {
-    run_ctest --preset release -LE 'picture|wine|web|foreign|desktop'
-    show_seen
+    run_ctest --preset release -L 'install|scripts'
 }
 
-# The desktops users run, headless: those of the table of desktops that this release has; then
-# the arm64 program on the desktops that run it on this release, under qemu-user (its unit and
-# SDL-layer tests run once, with the stages that prove something once).
+# The arm64 program on the desktops that run it on this release, under qemu-user (its unit and
+# SDL-layer tests run once, with the stages that prove something once). The desktops of the
+# table of desktops that the release has are the package's own tests too.
 desktop_tests() {
-    local desktop
-    for desktop in $(release_lacks desktop); do
-        echo "Debian $(release_codename) does not run $desktop (see tests/window/desktops.txt)"
-    done
-    for desktop in $(release_unproven desktop); do
-        echo "Debian $(release_codename): $desktop is not proven yet (why: tests/window/desktops.txt)"
-    done
-    need_packages "${DESKTOP_PACKAGES[@]}"
-    need_known_packages "${TITLE_BAR_PACKAGES[@]}" "${LABWC_PACKAGES[@]}"
+    if [ -z "$(release_desktops foreign)" ]; then
+        echo "No desktop runs the arm64 program on Debian $(release_codename)"
+        return 0
+    fi
     rm -f build/release/*-seen-*.txt
-    run_ctest --preset release -L desktop -R "^window_($(echo $(release_desktops desktop) | tr ' ' '|'))\$"
-    [ -z "$(release_desktops foreign)" ] || bash scripts/cross.sh --untested arm64 window
+    bash scripts/cross.sh --untested arm64 window
     show_seen
 }
 

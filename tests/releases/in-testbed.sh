@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The test command of SCOPE (release, desktops or all; once with one STAGE) in a release's
+# The test command of SCOPE (release or desktops; once with one STAGE) in a release's
 # testbed, as autopkgtest runs it there (tests/releases/control): the README's run command, then
 # scripts/test.sh. What the desktops ran on goes to the artifacts.
 #   bash tests/releases/in-testbed.sh SCOPE [STAGE]
