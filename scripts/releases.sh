@@ -478,9 +478,13 @@ release_package() {
 }
 
 # The package's own tests (debian/tests) that a run of SCOPE runs, as autopkgtest options: the
-# release build's for release, all of them for desktops.
+# real window for release, the desktops too for desktops. Not the fast suite: the package's
+# build ran it on the same testbed just before.
 debian_tests() {
-    [ "$1" != release ] || echo --test-name fast-suite --test-name window
+    local test
+    for test in window $([ "$1" = release ] || echo desktops labwc); do
+        echo --test-name "$test"
+    done
 }
 
 # Runs the package's own tests of SCOPE (debian_tests) of the clone SOURCE on a throwaway copy of
@@ -643,6 +647,16 @@ still_running() {
     done
 }
 
+# What the cause of a process left after the kill needs: its state, its parent (listed by the
+# kill or not: STOPPED) and its PID namespace.
+process_facts() {
+    local pid=$1 state parent listed=no
+    read -r state parent < <(sed -E 's/^.*\) (.) ([0-9]+) .*/\1 \2/' "/proc/$pid/stat" 2>/dev/null)
+    [ -z "$parent" ] || [[ " $(echo $STOPPED) " != *" $parent "* ]] || listed=yes
+    echo "state ${state:-?}, parent ${parent:-?} listed by the kill: $listed," \
+        "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)"
+}
+
 # Whatever way the run ends: every process it started ends (autopkgtest, its testbed's and the
 # makings' namespaces with everything in them), and nothing half-made stays behind, in the run's
 # folder or the cache; the subordinate ids go if no other run needs them.
@@ -676,7 +690,8 @@ end_run() {
         [ -n "$inside" ] || break
         for pid in $inside; do
             [ -n "$said" ] || echo "left in a testbed of the run after the kill, killed now:" \
-                "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -c1-200)" >&2
+                "$pid ($(process_facts "$pid"))" \
+                "$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -c1-200)" >&2
         done
         said=1
         kill -KILL $inside 2>/dev/null || true

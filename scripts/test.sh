@@ -3,9 +3,10 @@
 # scripts/releases.sh): on the machine it installs only mmdebstrap, which makes the testbeds,
 # autopkgtest, which runs the tests in them, uidmap and slirp4netns; no test may be skipped.
 #   bash scripts/test.sh           everything: for each release (Debian 12, 13 and testing) its
-#                                  package, built once, and its own tests (debian/tests: the fast
-#                                  suite, the real window and the desktops of the table of
-#                                  desktops that the release has, with the installed program),
+#                                  package, built once (its build runs the fast suite), and its
+#                                  own tests (debian/tests: the real window and the desktops of
+#                                  the table of desktops that the release has, with the installed
+#                                  program),
 #                                  and in its testbed the README's run command, the install and
 #                                  scripts' tests and the arm64 program under qemu-user on the
 #                                  desktops that run it; in
@@ -22,7 +23,7 @@
 #                                  run that fails or is interrupted must leave nothing behind
 #   bash scripts/test.sh desktops  for each release, what everything runs for each release only
 #   bash scripts/test.sh release   the same without the desktops: of the package's own tests,
-#                                  the fast suite and the real window (X11, Wayland, none)
+#                                  the real window only (X11, Wayland, none)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -125,8 +126,9 @@ show_seen() {
 }
 
 # The test command's own tests of the release build: the install test (of the release's package
-# and of cmake --install) and the scripts' tests. The package's own tests (debian/tests) run the
-# fast suite and the real-window tests of the installed program beside them.
+# and of cmake --install) and the scripts' tests. The package's build ran the fast suite, and
+# the package's own tests (debian/tests) run the real-window tests of the installed program
+# beside them.
 release_tests() {
     run_ctest --preset release -L 'install|scripts'
 }
