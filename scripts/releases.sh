@@ -647,14 +647,16 @@ still_running() {
     done
 }
 
-# What the cause of a process left after the kill needs: its state, its parent (listed by the
-# kill or not: STOPPED) and its PID namespace.
+# What the cause of a process left after the kill needs: its state and PID namespace, and its
+# parent's, with whether the kill listed the parent (STOPPED) and its command.
 process_facts() {
     local pid=$1 state parent listed=no
     read -r state parent < <(sed -E 's/^.*\) (.) ([0-9]+) .*/\1 \2/' "/proc/$pid/stat" 2>/dev/null)
-    [ -z "$parent" ] || [[ " $(echo $STOPPED) " != *" $parent "* ]] || listed=yes
-    echo "state ${state:-?}, parent ${parent:-?} listed by the kill: $listed," \
-        "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)"
+    [ -n "$parent" ] || { echo "gone" && return 0; }
+    [[ " $(echo $STOPPED) " != *" $parent "* ]] || listed=yes
+    echo "state ${state:-?}, $(readlink "/proc/$pid/ns/pid" 2>/dev/null); parent ${parent:-?}," \
+        "listed by the kill: $listed, $(readlink "/proc/$parent/ns/pid" 2>/dev/null)," \
+        "$(tr '\0' ' ' 2>/dev/null <"/proc/$parent/cmdline" | cut -c1-80)"
 }
 
 # Whatever way the run ends: every process it started ends (autopkgtest, its testbed's and the
