@@ -34,10 +34,11 @@
 #                                               its runs one apart from any other clone's)
 # A base system and a testbed are keyed by what makes them (a testbed by its hooks, the run
 # command and its package lists) and by the week: a change to either makes a new one, and one
-# that no run has used for a day is removed. The makings and the testbeds run in namespaces of
-# their own: whatever way the run ends (Ctrl-C and SIGTERM included), every process started in
-# them ends with it, and their folders are then removed. The testbeds run at once where the
-# machine has the cores for it, each in a network namespace of its own (run_releases).
+# that no run has used for a day is removed. The run goes on in a PID namespace of its own, and
+# the makings in mount namespaces of theirs: whatever way the run ends (Ctrl-C and SIGTERM
+# included), every process started in it ends with it, and its folders are then removed
+# (keep_run). The testbeds run at once where the machine has the cores for it, each in a network
+# namespace of its own (run_releases).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -256,7 +257,7 @@ source "$ROOT/scripts/network.sh"
 # (WORK_TREE_GIT, which borrows the clone's), and the clone's index is not refreshed: the
 # contributor's .git gets no file owned by root.
 work_tree_commit() {
-    WORK_TREE_GIT=$(mktemp -d)
+    WORK_TREE_GIT=$STATE/work-tree.git
     git init --quiet --bare "$WORK_TREE_GIT"
     echo "$ROOT/.git/objects" >"$WORK_TREE_GIT/objects/info/alternates"
     local tree
@@ -270,17 +271,21 @@ work_tree_commit() {
     export WORK_TREE_GIT
 }
 
-if [ -n "${NEWTON_COMMIT:-}" ]; then
-    COMMIT=$(git -C "$ROOT" rev-parse --verify --quiet "$NEWTON_COMMIT^{commit}" ||
-        echo "$NEWTON_COMMIT")
-elif [ -n "$(git -C "$ROOT" --no-optional-locks status --porcelain)" ]; then
-    work_tree_commit
-    echo "Testing the work tree, its uncommitted changes included, as $COMMIT"
-    untracked=$(git -C "$ROOT" --no-optional-locks status --porcelain | sed -n 's/^?? //p')
-    [ -z "$untracked" ] || echo "with its untracked files:" $untracked
-else
-    COMMIT=$(git -C "$ROOT" rev-parse HEAD)
-fi
+# The commit that the run tests (NEWTON_COMMIT, the work tree's or HEAD). Sets COMMIT.
+choose_commit() {
+    local untracked
+    if [ -n "${NEWTON_COMMIT:-}" ]; then
+        COMMIT=$(git -C "$ROOT" rev-parse --verify --quiet "$NEWTON_COMMIT^{commit}" ||
+            echo "$NEWTON_COMMIT")
+    elif [ -n "$(git -C "$ROOT" --no-optional-locks status --porcelain)" ]; then
+        work_tree_commit
+        echo "Testing the work tree, its uncommitted changes included, as $COMMIT"
+        untracked=$(git -C "$ROOT" --no-optional-locks status --porcelain | sed -n 's/^?? //p')
+        [ -z "$untracked" ] || echo "with its untracked files:" $untracked
+    else
+        COMMIT=$(git -C "$ROOT" rev-parse HEAD)
+    fi
+}
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(bookworm trixie testing)
 # Base systems and testbeds are made anew each week: each run brings its testbed up to date, and
@@ -390,14 +395,11 @@ make_entries_at_once() {
 }
 
 # The processes whose root or working folder is inside one of the folders DIRS, by where they
-# run rather than whose they are; with --root, those whose root is (a testbed's processes have
-# its root; a shell of the user's that only looks in there is left alone).
+# run rather than whose they are.
 processes_inside() {
-    local process dir where roots=
-    [ "$1" != --root ] || { roots=1 && shift; }
+    local process dir where
     for process in /proc/[0-9]*; do
-        where="$(readlink "$process/root" 2>/dev/null)/ "
-        [ -n "$roots" ] || where+="$(readlink "$process/cwd" 2>/dev/null)/"
+        where="$(readlink "$process/root" 2>/dev/null)/ $(readlink "$process/cwd" 2>/dev/null)/"
         for dir in "$@"; do
             case "$where" in
             "$dir"/* | *" $dir"/*) echo "${process#/proc/}" && break ;;
@@ -579,7 +581,7 @@ run_releases() {
             finish_a_run || failed=1
         done
         dir=$(mktemp -d "$RUN_FOLDERS/newton-fractal-$suite.XXXXXX") || return 1
-        RUN_DIRS+=("$dir")
+        echo "$dir" >>"$STATE/run-folders"
         if [ "$slots" -eq 1 ]; then
             test_release "$suite" "$scope" "$dir" || failed=1
             remove_run_folder "$dir" || failed=1
@@ -608,123 +610,71 @@ finish_a_run() {
     return "$status"
 }
 
-# The processes that this script started, and theirs, down to the last.
-descendants() {
-    # A process that ends while it is read is no longer there to read.
-    { cat /proc/[0-9]*/stat 2>/dev/null || true; } | sed -E 's/^([0-9]+) .*\) . ([0-9]+) .*/\1 \2/' |
-        awk -v top=$$ '{ parent[$1] = $2 }
-            END { mine[top] = 1
-                  do { more = 0
-                       for (p in parent) if (!(p in mine) && (parent[p] in mine)) { mine[p] = 1; more = 1 }
-                  } while (more)
-                  for (p in mine) if (p != top) print p }'
-}
-
-# Stops the processes that this script started, looking again until no new one shows: a stopped
-# process forks no more, so that none started after a look at the process tree (the unshare of
-# a testbed's network, a tar) goes on once the others are killed. The look's own processes have
-# ended when the list is read: only those still running count. In this shell, never a subshell
-# of it (which would stop itself). Sets STOPPED to them.
-stop_descendants() {
-    local list=$SUMMARY.pids pids seen=
-    for _ in $(seq 50); do
-        descendants >"$list"
-        pids=$(still_running $(<"$list") | sort -n)
-        [ "$pids" != "$seen" ] || break
-        kill -STOP $pids 2>/dev/null || true
-        seen=$pids
-    done
-    rm -f "$list"
-    STOPPED=$seen
-}
-
-# Those of the processes PIDS that still run: a zombie has ended, whoever reaps it.
-still_running() {
-    local pid state
-    for pid in "$@"; do
-        state=$(sed -E 's/^.*\) (.).*/\1/' "/proc/$pid/stat" 2>/dev/null) || continue
-        [ "$state" = Z ] || echo "$pid"
-    done
-}
-
-# What the cause of a process left after the kill needs: its state and PID namespace, and its
-# parent's, with whether the kill listed the parent (STOPPED) and its command.
-process_facts() {
-    local pid=$1 state parent listed=no
-    read -r state parent < <(sed -E 's/^.*\) (.) ([0-9]+) .*/\1 \2/' "/proc/$pid/stat" 2>/dev/null)
-    [ -n "$parent" ] || { echo "gone" && return 0; }
-    [[ " $(echo $STOPPED) " != *" $parent "* ]] || listed=yes
-    echo "state ${state:-?}, $(readlink "/proc/$pid/ns/pid" 2>/dev/null); parent ${parent:-?}," \
-        "listed by the kill: $listed, $(readlink "/proc/$parent/ns/pid" 2>/dev/null)," \
-        "$(tr '\0' ' ' 2>/dev/null <"/proc/$parent/cmdline" | cut -c1-80)"
-}
-
-# Whatever way the run ends: every process it started ends (autopkgtest, its testbed's and the
-# makings' namespaces with everything in them), and nothing half-made stays behind, in the run's
-# folder or the cache; the subordinate ids go if no other run needs them.
+# Whatever way the run ends: every process it started has ended (keep_run), and nothing
+# half-made stays behind, in the run's folders or the cache; the subordinate ids go if no other
+# run needs them. The run's folders go only now, never while something still writes there.
 end_run() {
     # Every step is taken, whatever one before it met.
     set +e
-    local pids tries left=
-    stop_descendants
-    pids=$STOPPED
-    if [ -n "$pids" ]; then
-        kill -KILL $pids 2>/dev/null || true
-        wait 2>/dev/null || true
-        # A testbed's namespace ends only once every process in it has (an unpacking, a dpkg
-        # run); a folder is removed only then, never while something still writes there.
-        for tries in $(seq 600); do
-            left=$(still_running $pids)
-            [ -n "$left" ] || break
-            sleep 0.1
-        done
+    local init dir
+    if [ -n "${KEEPER:-}" ]; then
+        # The namespace's first process, unshare's only child (none where it has not forked
+        # yet: unshare itself, whose child would then die with it).
+        init=$(cat "/proc/$KEEPER/task/$KEEPER/children" 2>/dev/null)
+        kill -KILL ${init:-$KEEPER} 2>/dev/null
+        wait "$KEEPER" 2>/dev/null
     fi
-    # What still runs in a testbed of the run's once the listed processes are gone was missed by
-    # the look at the process tree: it is killed too, and said, so that the run's log shows what
-    # it was; the folders go only once nothing runs there.
-    local dir pid inside='' said='' present=()
-    for dir in "${RUN_DIRS[@]}"; do
-        [ ! -d "$dir" ] || present+=("$dir")
-    done
-    for tries in $(seq 600); do
-        [ -z "$left" ] && [ ${#present[@]} -gt 0 ] || break
-        inside=$(processes_inside --root "${present[@]}")
-        [ -n "$inside" ] || break
-        for pid in $inside; do
-            [ -n "$said" ] || echo "left in a testbed of the run after the kill, killed now:" \
-                "$pid ($(process_facts "$pid"))" \
-                "$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -c1-200)" >&2
-        done
-        said=1
-        kill -KILL $inside 2>/dev/null || true
-        sleep 0.1
-    done
-    [ -z "$inside" ] || left=$inside
-    if [ -n "$left" ]; then
-        echo "processes $left did not end within a minute of the kill: their folders are left:" \
-            "${RUN_DIRS[*]}" >&2
-    else
+    if [ -f "$STATE/run-folders" ]; then
         # At once: an unpacked testbed takes up to tens of seconds to remove beside other runs.
-        for dir in "${RUN_DIRS[@]}"; do
+        while read -r dir; do
             remove_run_folder "$dir" &
-        done
+        done <"$STATE/run-folders"
         wait
     fi
     release_subids
     remove_orphans "$CACHE/releases"
     remove_orphans "$CACHE"
-    rm -rf "$SUMMARY" "${WORK_TREE_GIT:-}"
+    rm -rf "$STATE"
 }
 
-SUMMARY=$(mktemp)
-# Ctrl-C or SIGTERM ends the run as a failure would: at once, with everything it started.
-trap end_run EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-RUN_DIRS=()
+# Runs this script again as the first process of a PID namespace of its own (with its own /proc,
+# so that the pids that the run reads are its own), with the commit that it tests, and waits for
+# it. Every process that the run starts lives in that namespace, however it leaves its parent:
+# where the namespace's first process ends, the kernel kills all the others, and unshare sees
+# that end only once they are all gone. So end_run, from here, ends the whole run at once,
+# whatever way it ends (Ctrl-C and SIGTERM included). The run's temporary files are in STATE,
+# which goes with it.
+keep_run() {
+    local status=0
+    STATE=$(mktemp -d)
+    KEEPER=
+    trap end_run EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    remove_dead_run_folders
+    hold_subids
+    choose_commit
+    # A background job starts with SIGINT ignored, which its programs would inherit: the run gets
+    # the default back, as a terminal's foreground job has it (the tests send it to the program).
+    NEWTON_RUN_STATE=$STATE NEWTON_RUN_COMMIT=$COMMIT \
+        unshare --pid --fork --kill-child --mount-proc env --default-signal=INT bash "$0" "$@" &
+    KEEPER=$!
+    # A trap that returns (none does) ends the wait but not the run.
+    while :; do
+        wait "$KEEPER" && status=0 || status=$?
+        kill -0 "$KEEPER" 2>/dev/null || break
+    done
+    KEEPER=
+    exit "$status"
+}
+
+[ -n "${NEWTON_RUN_STATE:-}" ] || keep_run "$@"
+STATE=$NEWTON_RUN_STATE
+COMMIT=$NEWTON_RUN_COMMIT
+unset NEWTON_RUN_STATE NEWTON_RUN_COMMIT
+SUMMARY=$STATE/summary
+: >"$SUMMARY"
 failed=0
-remove_dead_run_folders
-hold_subids
 declare -A TESTBEDS=() BASES=() UNMADE=()
 make_entries_at_once
 runs=()

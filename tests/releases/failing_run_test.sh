@@ -175,8 +175,6 @@ interrupt_run() {
     took=$((($(date +%s%N) - sent) / 1000000))
     ! grep -q "^== Debian .* (release) took" "$log" ||
         { cat "$log"; fail "the run went on to its end after SIG$signal"; }
-    # What its cleanup found in a testbed after the kill of its processes, which it killed too.
-    grep "^left in a testbed" "$log" || true
     rm -f "$log"
     [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
 }
