@@ -479,34 +479,40 @@ release_package() {
     echo "The package took $((SECONDS - start)) s"
 }
 
-# The package's own tests (debian/tests) that a run of SCOPE runs, as autopkgtest options: the
-# real window for release, the desktops too for desktops. Not the fast suite: the package's
+# The package's own tests (debian/tests) that a run of SCOPE on SUITE runs, as autopkgtest
+# options: the real window for release, the desktops too for desktops, and labwc's where the
+# table of desktops has SUITE run any of its rows (on a release that the table does not name by
+# its suite, as testing, labwc's test itself asks the table). Not the fast suite: the package's
 # build ran it on the same testbed just before.
 debian_tests() {
-    local test
-    for test in window $([ "$1" = release ] || echo desktops labwc); do
-        echo --test-name "$test"
-    done
+    local suite=$1 scope=$2 rows
+    echo --test-name window
+    [ "$scope" != release ] || return 0
+    echo --test-name desktops
+    if ! rows=$(desktops names label=desktop kind=labwc runs="$suite" 2>/dev/null) ||
+        [ -n "$rows" ]; then
+        echo --test-name labwc
+    fi
 }
 
-# Runs the package's own tests of SCOPE (debian_tests) of the clone SOURCE on a throwaway copy of
-# TESTBED, and the test command's own of SCOPE on another, in FOLDER, each with the autopkgtest
-# options that follow (the release's package last): at once where the machine runs releases at
-# once, the output of the package's tests kept until both end so that the lines do not mix; one
-# after the other otherwise.
+# Runs the package's own tests of SCOPE on SUITE (debian_tests) of the clone SOURCE on a
+# throwaway copy of TESTBED, and the test command's own of SCOPE on another, in FOLDER, each with
+# the autopkgtest options that follow (the release's package last): at once where the machine
+# runs releases at once, the output of the package's tests kept until both end so that the lines
+# do not mix; one after the other otherwise.
 package_and_scope_tests() {
-    local testbed=$1 source=$2 scope=$3 folder=$4 status=0 beside
-    shift 4
+    local testbed=$1 source=$2 suite=$3 scope=$4 folder=$5 status=0 beside package ours
+    shift 5
+    package=(autopkgtest_in "$testbed" "$source" debian "$folder" $(debian_tests "$suite" "$scope") "$@")
+    ours=(autopkgtest_in "$testbed" "$source" "$scope" "$folder" "$@")
     if [ "$(releases_at_once)" -eq 1 ]; then
-        autopkgtest_in "$testbed" "$source" debian "$folder" $(debian_tests "$scope") "$@" ||
-            status=$?
-        autopkgtest_in "$testbed" "$source" "$scope" "$folder" "$@" || status=$?
+        "${package[@]}" || status=$?
+        "${ours[@]}" || status=$?
         return "$status"
     fi
-    autopkgtest_in "$testbed" "$source" debian "$folder" $(debian_tests "$scope") "$@" \
-        >"$folder/debian.log" 2>&1 &
+    "${package[@]}" >"$folder/debian.log" 2>&1 &
     beside=$!
-    autopkgtest_in "$testbed" "$source" "$scope" "$folder" "$@" || status=$?
+    "${ours[@]}" || status=$?
     echo "== The package's own tests (debian/tests), beside them:"
     wait "$beside" || status=$?
     cat "$folder/debian.log"
@@ -534,7 +540,7 @@ test_release() {
     [ "$status" -ne 0 ] || case "$scope" in
     release | desktops)
         release_package "$testbed" "$dir/source" "$dir" &&
-            package_and_scope_tests "$testbed" "$dir/source" "$scope" "$dir" "${options[@]}" ||
+            package_and_scope_tests "$testbed" "$dir/source" "$suite" "$scope" "$dir" "${options[@]}" ||
             status=$?
         ;;
     once)
