@@ -8,10 +8,10 @@ RUN_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
 # without a plugin and only recommends one; installed where the release has it.
 TITLE_BAR_PACKAGES=(libdecor-0-plugin-1-cairo)
 # What the tests and benchmarks need on top; AppStream's validator and composer check what
-# software centres read of the package, and dpkg-buildpackage wants build-essential as well as
-# the source package's own build dependencies.
+# software centres read of the package, hardening-check (devscripts) and blhc its hardening, and
+# dpkg-buildpackage wants build-essential as well as the source package's own build dependencies.
 TEST_PACKAGES=(clang libbenchmark-dev desktop-file-utils file build-essential dpkg-dev debhelper
-               lintian groff-base sway grim appstream appstream-compose)
+               lintian devscripts blhc groff-base sway grim appstream appstream-compose)
 # GNOME's, KDE Plasma's, Cinnamon's and Xfce's window managers and compositors, i3 with the status
 # bar that its configuration starts, Weston, and what drives them: xdotool for X11 input,
 # Python's D-Bus (and GdkPixbuf, for GNOME's PNG shots) for their screenshot and shortcut

@@ -6,7 +6,7 @@
 #      sees it, which runs the fast suite (or that build of the test command's, where
 #      NEWTON_PACKAGES names its folder); the binary package unpacked with dpkg -x, its
 #      computed dependencies, and Debian's own checker, lintian, which must report no error or
-#      warning on either package;
+#      warning on either package; the hardening of its binary and of its build's log;
 #   3. the software centres' catalogue composed from the unpacked package, which must list the
 #      program with its icon.
 # Usage: install_test.sh BUILD_DIR XWINDOW
@@ -16,7 +16,8 @@ xwindow=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 # Without Debian's packaging tools there is nothing to check: skipped (77), with the reason.
-for tool in dpkg-buildpackage dh dpkg-deb lintian desktop-file-validate groff file appstreamcli git; do
+for tool in dpkg-buildpackage dh dpkg-deb lintian hardening-check blhc desktop-file-validate groff \
+    file appstreamcli git; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
@@ -126,6 +127,22 @@ done
 # Lintian on the source and the binary package: no error or warning.
 lintian_clean "$dsc" "$deb" || exit 1
 dpkg -x "$deb" "$tmp/root"
+# The hardening that debian/rules asks for (hardening=+all): the binary is a PIE with stack
+# protector, fortified functions, read-only relocations and immediate binding, and no compiler or
+# linker line of the build's log lacks a hardening flag for this architecture, immediate binding
+# included (blhc leaves PIE to the compiler's default where it has one). Only these five of
+# hardening-check's checks are read: it found control-flow protection in no release's binary
+# (Debian 12's dpkg does not ask for it), and checks branch protection from Debian 13 on.
+report=$(hardening-check "$tmp/root/usr/bin/newton-fractal" 2>&1 || true)
+for protection in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+    "Read-only relocations" "Immediate binding"; do
+    grep -q "^ $protection: yes" <<<"$report" ||
+        { echo "$report"; fail "hardening-check: the package's binary lacks \"$protection\""; }
+done
+[ -f "$packages/build.log" ] || fail "no log of the package's build in $packages"
+blhc --bindnow --arch="$(dpkg --print-architecture)" "$packages/build.log" ||
+    fail "blhc found a build line without its hardening flags in $packages/build.log"
+echo "ok: the package's binary and its build's log have every hardening flag"
 check_tree "$tmp/root/usr"
 [[ "$(zcat "$tmp/root/usr/share/doc/newton-fractal/changelog.gz")" == "newton-fractal ("* ]] ||
     fail "the package has no Debian changelog"
