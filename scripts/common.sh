@@ -357,11 +357,14 @@ copy_source() {
 
 # The Debian packages of this source as Debian's tools build them, from the files that git tracks
 # or would add, in FOLDER: the source package and the binary ones, with the build's log in
-# FOLDER/build.log. The build runs the fast suite; one that ran no test fails.
+# FOLDER/build.log. The build runs the fast suite; one that ran no test fails. The log starts
+# with the build's options, as sbuild's logs do: blhc reads the number of parallel jobs there, to
+# find the compiler line of each object among the lines of the other jobs.
 build_package() {
     local folder=$1
     copy_source "$folder/source"
-    (cd "$folder/source" && dpkg-buildpackage -us -uc >"$folder/build.log" 2>&1) ||
+    (cd "$folder/source" && echo "DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-}" &&
+        dpkg-buildpackage -us -uc) >"$folder/build.log" 2>&1 ||
         { cat "$folder/build.log"; echo "FAIL: dpkg-buildpackage" >&2; return 1; }
     grep -q "^100% tests passed" "$folder/build.log" ||
         { cat "$folder/build.log"; echo "FAIL: the package's build ran no tests" >&2; return 1; }
