@@ -57,12 +57,15 @@ in_own_network bash -c "(setsid sleep $marker &); exec sleep 600" 2>/dev/null &
 command=$!
 for _ in $(seq 100); do orphan >/dev/null && break; sleep 0.1; done
 orphan >/dev/null || fail "the command's process did not start"
+# Every process of the command, the one it left included, so that a failure can end them by id.
+tree() { local pid; for pid in $(pgrep -P "$1"); do echo "$pid"; tree "$pid"; done; }
+left=$(tree "$command")
 # The command's first process (the unshare that made the namespaces), as a run's cleanup kills
 # it among its descendants.
 kill -KILL $(pgrep -P "$command")
 for _ in $(seq 100); do orphan >/dev/null || break; sleep 0.1; done
 if orphan >/dev/null; then
-    pkill -KILL -f -x "sleep (600|$marker)"
+    kill -KILL $left 2>/dev/null || true
     fail "a process that the command left ran on after the command was killed"
 fi
 wait "$command" 2>/dev/null || true
