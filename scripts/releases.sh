@@ -562,13 +562,22 @@ test_release() {
 # Removes the run folder DIR once its processes have ended (end_run kills them). Its testbed's
 # mounts are private to the testbed's namespaces and end with them; a mount of the testbed's that
 # shows here would mean that it reached the machine's own namespace: never delete through one.
+# Its entries (an unpacked testbed each, tens of thousands of files) go at once: a removal is
+# mostly the kernel's work on one file after another, which beside other runs waits its turn.
 remove_run_folder() {
-    local dir=$1
+    local dir=$1 entry removals=()
     [ -d "$dir" ] || return 0
     if grep -q " $dir/" /proc/mounts; then
         echo "still mounted in $dir; left in place" >&2
         return 1
     fi
+    for entry in "$dir"/*; do
+        [ -d "$entry" ] && [ ! -L "$entry" ] || continue
+        rm -rf --one-file-system "$entry" &
+        removals+=($!)
+    done
+    # The last removal tells whether anything is left.
+    [ ${#removals[@]} -eq 0 ] || wait "${removals[@]}" || true
     rm -rf --one-file-system "$dir"
 }
 
@@ -633,6 +642,7 @@ end_run() {
     if [ -f "$STATE/run-folders" ]; then
         # At once: an unpacked testbed takes up to tens of seconds to remove beside other runs.
         while read -r dir; do
+            [ ! -d "$dir" ] || echo "Removing what the run left in $dir" >&2
             remove_run_folder "$dir" &
         done <"$STATE/run-folders"
         wait

@@ -3,10 +3,10 @@
 # release run that ends early must end with a non-zero status and leave nothing mounted, nothing
 # running in its testbed, no run folder, no temporary file and root's subordinate ids as they were:
 # one whose step fails (the clone's checkout: the commit does not exist, so nothing is built), and
-# one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its tests run, while
-# its base system is made and while its testbed is made (these last two, in a cache of their own,
-# must leave no half-made entry either), and, where the machine runs the releases at once, a run of
-# all three interrupted by Ctrl-C while they unpack and build. Needs root; it makes the trixie base
+# one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its package is
+# built, while its base system is made and while its testbed is made (these last two, in a cache
+# of their own, must leave no half-made entry either), and, where the machine runs the releases
+# at once, a run of all three interrupted by Ctrl-C while they unpack and build. Needs root; it makes the trixie base
 # system and testbed first where scripts/releases.sh has none cached. Another clone's run may go on
 # meanwhile: this test's runs unpack their testbeds and keep their temporary files in a folder of
 # their own, which is all that it looks at, and it checks root's subordinate ids as they were only
@@ -105,6 +105,14 @@ gone_within() {
     done
     ! kill -0 "$pid" 2>/dev/null
 }
+# What the run still runs, for a failure's report: the processes below its first, with what
+# each waits for.
+descendants() { local pid; for pid in $(pgrep -P "$1"); do echo "$pid"; descendants "$pid"; done; }
+show_run() {
+    local pids
+    pids=$(descendants "$run" | paste -sd,)
+    [ -z "$pids" ] || ps -o pid,stat,etime,wchan:24,args -p "$pids" || true
+}
 # Whatever way this test ends: a run that a failing check left goes with it (killed outright
 # after ten seconds, where it ignores SIGTERM too), then its folders.
 clean_up() {
@@ -140,12 +148,13 @@ echo "ok: a failing release run ended with status $status and left nothing behin
 
 # Starts a release run of SUITES (trixie by default) with the settings given (VAR=VALUE...), waits
 # until its log shows a line that starts with LINE, then SECONDS more, and ends it with SIGNAL (INT
-# to its process group, as Ctrl-C does): it must fail without going on to its end (the line of a
-# release's time), and end within two minutes. Most of that time is the removal of the unpacked
-# testbed, which takes seconds on a quiet machine and tens of them beside other runs. Sets took, in
-# ms.
+# to its process group, as Ctrl-C does): every process of the run must have ended within 30 s,
+# and the run must fail without going on to its end (the line of a release's time). Its end then
+# waits for the removal of its unpacked testbeds, which takes seconds on a quiet machine and tens
+# of them to minutes beside other runs, depending on the disk: the test waits ten minutes for it,
+# which only a run that hangs outlasts. Sets stopped and took, in ms.
 interrupt_run() {
-    local signal=$1 line=$2 seconds=$3 log status=0 sent
+    local signal=$1 line=$2 seconds=$3 log status=0 sent keeper
     shift 3
     # In this test's folder, which goes however the test ends.
     log=$(mktemp "$runs/log.XXXXXX")
@@ -164,11 +173,24 @@ interrupt_run() {
     grep -q "^$line" "$log" || { cat "$log"; fail "the run did not reach \"$line\""; }
     sleep "$seconds"
     kill -0 "$run" 2>/dev/null || { cat "$log"; fail "the run ended before SIG$signal"; }
+    # The unshare that holds the run's PID namespace: it ends only once every process in there
+    # has.
+    keeper=$(for child in $(cat "/proc/$run/task/$run/children"); do
+        [ "$(cat "/proc/$child/comm" 2>/dev/null)" != unshare ] || echo "$child"
+    done)
+    [ -n "$keeper" ] || { cat "$log"; fail "the run has no PID namespace of its own"; }
     sent=$(date +%s%N)
     if [ "$signal" = INT ]; then kill -INT -- "-$run"; else kill -TERM "$run"; fi
-    if ! gone_within "$run" 1200; then
+    if ! gone_within "$keeper" 300; then
         cat "$log"
-        fail "the run did not end within two minutes of SIG$signal"
+        show_run
+        fail "the run's processes did not all end within 30 s of SIG$signal"
+    fi
+    stopped=$((($(date +%s%N) - sent) / 1000000))
+    if ! gone_within "$run" 6000; then
+        cat "$log"
+        show_run
+        fail "the run did not end within ten minutes of SIG$signal (its processes ended in $stopped ms)"
     fi
     wait "$run" || status=$?
     run=
@@ -179,13 +201,14 @@ interrupt_run() {
     [ "$status" -ne 0 ] || fail "the run passed although SIG$signal ended it"
 }
 
-# Interrupted while the run's build goes on in the testbed. Job control gives the run a process
-# group of its own with SIGINT not ignored, as a terminal's foreground job has.
+# Interrupted while the package's build goes on in the testbed, ten seconds after autopkgtest
+# started it (the run's first build: the tests come after it). Job control gives the run a
+# process group of its own with SIGINT not ignored, as a terminal's foreground job has.
 set -m
 for signal in INT TERM; do
-    interrupt_run "$signal" "Building release" 2
+    interrupt_run "$signal" "autopkgtest \[[0-9:]*\]: test package: \[" 10
     expect_nothing_left
-    echo "ok: SIG$signal during the tests ended the run in $took ms, nothing left"
+    echo "ok: SIG$signal during the package's build ended the run's processes in $stopped ms, the run in $took ms, nothing left"
 done
 
 # Interrupted while a cache entry is made, in a cache of its own: the base system (mmdebstrap
@@ -209,7 +232,7 @@ for case in "TERM:base:5" "INT:testbed:60"; do
     done
     half=$(find "$cache" -maxdepth 2 -name '*.making.*')
     [ -z "$half" ] || fail "a half-made entry was left: $half"
-    echo "ok: SIG$signal while the $entry was made ended the run in $took ms, nothing left"
+    echo "ok: SIG$signal while the $entry was made ended the run's processes in $stopped ms, the run in $took ms, nothing left"
 done
 
 # Interrupted while the three releases run at once, the last one started a few seconds before:
@@ -217,5 +240,5 @@ done
 if [ ${#at_once[@]} -gt 0 ]; then
     suites="${at_once[*]}" interrupt_run INT "Testing Debian testing (release) in the background" 20
     expect_nothing_left
-    echo "ok: SIGINT while the releases ran at once ended the run in $took ms, nothing left"
+    echo "ok: SIGINT while the releases ran at once ended the run's processes in $stopped ms, the run in $took ms, nothing left"
 fi
