@@ -49,6 +49,13 @@ bool CSwayDesktop::Start() {
     }
     if (socket.empty() || ipcSocket.empty() || (!output.empty() && !Swaymsg(output)))
         return false;
+    // A user opens the program once the desktop's bars are up: a floating window placed before
+    // swaybar takes its place at the top moves down with the workspace when it does.
+    while (UserConfig() && !BarsPlaced()) {
+        if (Seconds() >= end || !sway.Running())
+            return false;
+        Pause();
+    }
     if (through != Through::XWayland)
         return true;
     while (Seconds() < end && sway.Running()) {
@@ -58,6 +65,21 @@ bool CSwayDesktop::Start() {
         Pause();
     }
     return false;
+}
+
+bool CSwayDesktop::BarsPlaced() const {
+    // Each bar keeps its height off the workspaces of its output once it is up.
+    static const char* const kPlaced = R"(
+import json, subprocess, sys
+def ask(kind):
+    return json.loads(subprocess.run(["swaymsg", "-s", sys.argv[1], "-r", "-t", kind],
+                                     capture_output=True, check=True).stdout)
+heights = {output["name"]: output["rect"]["height"] for output in ask("get_outputs")}
+workspaces = ask("get_workspaces")
+placed = all(w["rect"]["height"] < heights[w["output"]] for w in workspaces)
+sys.exit(0 if not ask("get_bar_config") or (workspaces and placed) else 1)
+)";
+    return RunTool({"python3", "-c", kPlaced, runtimeDir + "/" + ipcSocket});
 }
 
 std::string CSwayDesktop::XWaylandDisplay() const {

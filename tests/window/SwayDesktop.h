@@ -43,6 +43,8 @@ class CSwayDesktop : public CDesktop {
   private:
     // Whether sway runs with a configuration of its user's rather than the tests' own.
     bool UserConfig() const { return start.size() > 1; }
+    // Whether every bar of sway's configuration has taken its place on the output.
+    bool BarsPlaced() const;
     // The X display of sway's XWayland, which sway's lock file names; "" where there is none.
     std::string XWaylandDisplay() const;
     // The whole output, as grim reads it.
