@@ -424,6 +424,15 @@ releases_at_once() {
     echo $((slots > 1 ? slots : 1))
 }
 
+# The processes below PID, its children's children included, one a line.
+descendants() {
+    local pid
+    for pid in $(pgrep -P "$1"); do
+        echo "$pid"
+        descendants "$pid"
+    done
+}
+
 # This machine's Debian release, by codename (forky is testing).
 release_codename() {
     (. /etc/os-release && echo "${VERSION_CODENAME:-}")

@@ -6,11 +6,11 @@
 # one interrupted by Ctrl-C (SIGINT to its process group) or by SIGTERM while its package is
 # built, while its base system is made and while its testbed is made (these last two, in a cache
 # of their own, must leave no half-made entry either), and, where the machine runs the releases
-# at once, a run of all three interrupted by Ctrl-C while they unpack and build. Needs root; it makes the trixie base
-# system and testbed first where scripts/releases.sh has none cached. Another clone's run may go on
-# meanwhile: this test's runs unpack their testbeds and keep their temporary files in a folder of
-# their own, which is all that it looks at, and it checks root's subordinate ids as they were only
-# while no other run holds them.
+# at once, a run of all three interrupted by Ctrl-C while they unpack and build. Needs root; it
+# makes the trixie base system and testbed first where scripts/releases.sh has none cached.
+# Another clone's run may go on meanwhile: this test's runs unpack their testbeds and keep their
+# temporary files in a folder of their own, which is all that it looks at, and it checks root's
+# subordinate ids as they were only while no other run holds them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 source "$ROOT/scripts/subids.sh"
@@ -107,7 +107,6 @@ gone_within() {
 }
 # What the run still runs, for a failure's report: the processes below its first, with what
 # each waits for.
-descendants() { local pid; for pid in $(pgrep -P "$1"); do echo "$pid"; descendants "$pid"; done; }
 show_run() {
     local pids
     pids=$(descendants "$run" | paste -sd,)

@@ -58,8 +58,7 @@ command=$!
 for _ in $(seq 100); do orphan >/dev/null && break; sleep 0.1; done
 orphan >/dev/null || fail "the command's process did not start"
 # Every process of the command, the one it left included, so that a failure can end them by id.
-tree() { local pid; for pid in $(pgrep -P "$1"); do echo "$pid"; tree "$pid"; done; }
-left=$(tree "$command")
+left=$(descendants "$command")
 # The command's first process (the unshare that made the namespaces), as a run's cleanup kills
 # it among its descendants.
 kill -KILL $(pgrep -P "$command")
