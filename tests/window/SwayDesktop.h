@@ -43,7 +43,9 @@ class CSwayDesktop : public CDesktop {
   private:
     // Whether sway runs with a configuration of its user's rather than the tests' own.
     bool UserConfig() const { return start.size() > 1; }
-    // Whether every bar of sway's configuration has taken its place on the output.
+    // Whether sway's bars have taken their place: where its configuration has any, each
+    // workspace is shorter than its output. That holds for a docked bar, as Debian's
+    // configuration has; a bar that keeps no room (hidden or overlaid) would never satisfy it.
     bool BarsPlaced() const;
     // The X display of sway's XWayland, which sway's lock file names; "" where there is none.
     std::string XWaylandDisplay() const;

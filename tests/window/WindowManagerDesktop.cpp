@@ -29,11 +29,14 @@ bool CWindowManagerDesktop::Start() {
                                            {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}})) {
         return false;
     }
-    // A window manager announces itself on the root window once it manages the screen.
+    // A window manager announces itself on the root window once it manages the screen, and a
+    // compositor takes its selection once it composites.
     const double end = Seconds() + 30;
     while (Seconds() < end && wm.Running()) {
-        if (Client().HasWindowManager())
+        if (Client().HasWindowManager() &&
+            (upWhen == UpWhen::Managed || Client().HasCompositor())) {
             return true;
+        }
         Pause();
     }
     return false;

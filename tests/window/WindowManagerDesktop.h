@@ -14,11 +14,15 @@
 class CWindowManagerDesktop : public CXvfbDesktop {
   public:
     enum class CloseBy { Button, WindowList };
-    // The window manager's command, started with the display named, how a user closes, and
-    // whether the window is read as the screen shows it (for a cover to show) or as its own
-    // pixels.
-    CWindowManagerDesktop(std::vector<std::string> manager, CloseBy closeBy, bool screen)
-        : manager(std::move(manager)), closeBy(closeBy), screen(screen) {}
+    // Whether the desktop is up once the window manager has announced itself, or only once its
+    // compositor composites too, as in a user's session before the user opens a program.
+    enum class UpWhen { Managed, Composited };
+    // The window manager's command, started with the display named, how a user closes, whether
+    // the window is read as the screen shows it (for a cover to show) or as its own pixels, and
+    // when the desktop is up.
+    CWindowManagerDesktop(std::vector<std::string> manager, CloseBy closeBy, bool screen,
+                          UpWhen upWhen = UpWhen::Managed)
+        : manager(std::move(manager)), closeBy(closeBy), screen(screen), upWhen(upWhen) {}
 
     std::string Missing() const override {
         return FirstMissing({manager.front(), "dbus-run-session", "xdotool"});
@@ -41,6 +45,7 @@ class CWindowManagerDesktop : public CXvfbDesktop {
     std::vector<std::string> manager;
     CloseBy closeBy;
     bool screen;
+    UpWhen upWhen;
     CSessionDir session;
     CProcess wm;
     // Where the screen shows the picture's top-left pixel.

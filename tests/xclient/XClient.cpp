@@ -134,6 +134,11 @@ bool CXClient::ReadArea(Drawable drawable, int x, int y, int width, int height, 
     return true;
 }
 
+bool CXClient::HasCompositor() {
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
 Window CXClient::RootWindowProperty(const char* name) {
     Atom type = None;
     int format = 0;

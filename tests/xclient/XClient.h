@@ -32,6 +32,8 @@ class CXClient {
     std::string Title(Window window);
     // Whether a window manager has announced itself on the root window.
     bool HasWindowManager() { return RootWindowProperty("_NET_SUPPORTING_WM_CHECK") != 0; }
+    // Whether a compositing manager holds the screen's _NET_WM_CM_S selection: it composites.
+    bool HasCompositor();
     // The window's ancestor that is a child of the root: the frame a window manager made.
     Window TopLevel(Window window);
     // The part of the window's frame above it (its title bar); false when it has none.
