@@ -301,7 +301,7 @@ const std::map<std::string, MakeOfKind> kKinds = {
              row.start, CWindowManagerDesktop::CloseBy::WindowList, row.Can("cover"));
      }},
     // KWin suspends its compositing while the program's window is there, as SDL asks it to. On
-    // testing, a window that came while KWin's compositor was still starting, up to 0.6 s after
+    // testing, a window that came while KWin's compositor was still starting, up to 0.75 s after
     // KWin had announced itself, stayed composited: the frame rounded its bottom corners, and
     // reads showed half-updated frames. A user opens the program once the desktop is up.
     {"kwin-x11",
